@@ -1,0 +1,160 @@
+// Damaged capture files, in every format: a file cut short keeps the frames
+// before the cut and says so after the load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decode/session.h"
+#include "support/builders.h"
+#include "support/capture_files.h"
+#include "support/session_fixture.h"
+
+namespace kestle::test {
+namespace {
+
+using Frames = std::vector<Bytes>;
+
+struct Format {
+  const char* name;
+  // A file holding these frames, its last record at the end of the file.
+  Bytes (*write)(const Frames& frames);
+};
+
+std::vector<PcapFrame> PcapFrames(const Frames& frames) {
+  std::vector<PcapFrame> v;
+  for (size_t i = 0; i < frames.size(); ++i)
+    v.push_back({frames[i], 1615713600u + static_cast<uint32_t>(i), 0, 0});
+  return v;
+}
+
+std::vector<NetmonFrame> NetmonFrames(const Frames& frames) {
+  std::vector<NetmonFrame> v;
+  for (size_t i = 0; i < frames.size(); ++i) v.push_back({i, frames[i]});
+  return v;
+}
+
+std::vector<XrayFrame> XrayFrames(const Frames& frames) {
+  std::vector<XrayFrame> v;
+  for (size_t i = 0; i < frames.size(); ++i) v.push_back({i, frames[i], 0});
+  return v;
+}
+
+// The index in front, so that the records end the file.
+NetmonOptions IndexFirst() {
+  NetmonOptions o;
+  o.indexFirst = true;
+  return o;
+}
+
+XrayOptions Xray11() {
+  XrayOptions o;
+  o.version = "001.001";
+  return o;
+}
+
+const Format kFormats[] = {
+    {"pcap", [](const Frames& f) { return PcapFile(PcapFrames(f)); }},
+    {"pcap_big_endian", [](const Frames& f) { return PcapFile(PcapFrames(f), 1, true); }},
+    {"pcap_modified", [](const Frames& f) { return PcapFile(PcapFrames(f), 1, false, true); }},
+    {"sniffer",
+     [](const Frames& f) {
+       std::vector<SnifferRecord> r;
+       for (size_t i = 0; i < f.size(); ++i) r.push_back(SnifferData(i, f[i]));
+       return SnifferFile(r);
+     }},
+    {"netmon1", [](const Frames& f) { return NetmonFile(1, NetmonFrames(f), IndexFirst()); }},
+    {"netmon2", [](const Frames& f) { return NetmonFile(2, NetmonFrames(f), IndexFirst()); }},
+    {"netxray1", [](const Frames& f) { return XrayFile(XrayFrames(f), Xray11()); }},
+    {"netxray2", [](const Frames& f) { return XrayFile(XrayFrames(f)); }},
+    {"fiveview",
+     [](const Frames& f) {
+       std::vector<FiveViewRecord> r;
+       for (size_t i = 0; i < f.size(); ++i)
+         r.push_back(FiveViewFrame(1615713600u + static_cast<uint32_t>(i), 0, f[i]));
+       return FiveViewFile(r);
+     }},
+};
+
+class DamagedFile : public ::testing::TestWithParam<Format> {
+ protected:
+  Bytes Write(const Frames& frames) const { return GetParam().write(frames); }
+};
+
+Bytes Cut(Bytes b, size_t n) {
+  b.resize(b.size() - n);
+  return b;
+}
+
+Frames Numbered(size_t n, size_t size) {
+  Frames v;
+  for (size_t i = 0; i < n; ++i) v.push_back(Frame(size + i % 5, static_cast<uint8_t>(i)));
+  return v;
+}
+
+// Every loaded frame reads again as it was written.
+void ExpectFrames(CaptureSession& s, const Frames& frames) {
+  ASSERT_LE(s.FrameCount, frames.size());
+  for (uint32_t n = 1; n <= s.FrameCount; ++n) {
+    ASSERT_EQ(s.ReadFrame(n), frames[n - 1].size()) << "frame " << n;
+    EXPECT_EQ(HeldFrame(s), frames[n - 1]) << "frame " << n;
+  }
+}
+
+TEST_P(DamagedFile, ARecordCutShortAtTheEndKeepsTheFramesBeforeIt) {
+  const Frames frames = {Frame(60, 1), Frame(61, 2), Frame(64, 3)};
+  const Bytes whole = Write(frames);
+  {
+    Loaded l(whole);
+    ASSERT_TRUE(l.ok) << l.f.LastMessage();
+    EXPECT_EQ(l.s().FrameCount, 3u);
+    EXPECT_TRUE(l.f.notes.Messages.empty());
+  }
+  // Into the last frame's bytes, all of them, and into its record header.
+  for (size_t cut : {1, 30, 64, 65, 64 + 5}) {
+    SCOPED_TRACE("cut " + std::to_string(cut));
+    Loaded l(Cut(whole, cut));
+    ASSERT_TRUE(l.ok) << l.f.LastMessage();
+    EXPECT_EQ(l.s().FrameCount, 2u);
+    EXPECT_EQ(l.f.notes.Messages, std::vector<std::string>{msg::kMalformed});
+    ExpectFrames(l.s(), frames);
+  }
+}
+
+TEST_P(DamagedFile, AFirstRecordCutShortLeavesTheFileEmpty) {
+  Loaded l(Cut(Write({Frame(60)}), 1));
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.f.notes.Messages, std::vector<std::string>{msg::kEmpty});
+  EXPECT_FALSE(l.s().FileOpen());
+}
+
+TEST_P(DamagedFile, ACompressedStreamThatEndsEarlyKeepsTheFramesBeforeIt) {
+  const Frames frames = Numbered(40, 200);
+  const Bytes gz = Gzip(Write(frames));
+  {
+    Loaded whole(gz);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.s().FrameCount, 40u);
+    EXPECT_TRUE(whole.f.notes.Messages.empty());
+  }
+  // Without its end mark (the check value and length) every frame is whole,
+  // but the stream still ended early.
+  {
+    Loaded l(Cut(gz, 8));
+    ASSERT_TRUE(l.ok) << l.f.LastMessage();
+    EXPECT_EQ(l.s().FrameCount, 40u);
+    EXPECT_EQ(l.f.notes.Messages, std::vector<std::string>{msg::kMalformed});
+  }
+  Loaded l(Cut(gz, gz.size() / 2));
+  ASSERT_TRUE(l.ok) << l.f.LastMessage();
+  EXPECT_GT(l.s().FrameCount, 0u);
+  EXPECT_LT(l.s().FrameCount, 40u);
+  EXPECT_EQ(l.f.notes.Messages, std::vector<std::string>{msg::kMalformed});
+  ExpectFrames(l.s(), frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, DamagedFile, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestle::test
