@@ -63,6 +63,9 @@ namespace msg {
 std::string SkippedFramesText(uint32_t n) {
   return std::to_string(n) + " frames of an unsupported link type were skipped";
 }
+std::string SkippedVersionFramesText(uint32_t n) {
+  return std::to_string(n) + " frames of a pcapng section of an unsupported version were skipped";
+}
 }  // namespace msg
 
 CaptureInput::CaptureInput(Notifier& notifier)
@@ -74,6 +77,7 @@ void CaptureInput::Close() {
   Format = CaptureFormat::None;
   FrameCount = 0;
   SkippedFrames = 0;
+  SkippedVersionFrames = 0;
   Pcapng.Clear();
   ForgetFrame();
 }
@@ -131,7 +135,10 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   }
   if (FrameCount == 0) {
     // Nothing of a link type the sink takes: not an empty file.
-    Notify(SkippedFrames != 0 || otherLinkType_ ? msg::kNotEthernet : msg::kEmpty);
+    if (SkippedVersionFrames != 0 && SkippedFrames == 0 && !otherLinkType_)
+      Notify(msg::SkippedVersionFramesText(SkippedVersionFrames));
+    else
+      Notify(SkippedFrames != 0 || otherLinkType_ ? msg::kNotEthernet : msg::kEmpty);
     Close();
     return false;
   }
@@ -139,6 +146,7 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   // end mark; a load stopped at MaxPackets never reached that end.
   if (framesCut_) Notify(msg::kTooLong);
   if (SkippedFrames != 0) Notify(msg::SkippedFramesText(SkippedFrames));
+  if (SkippedVersionFrames != 0) Notify(msg::SkippedVersionFramesText(SkippedVersionFrames));
   cutShort_ = !limitReached_ && File.CutShort();
   if (truncated_ || cutShort_) Notify(msg::kMalformed);
   return true;
@@ -160,6 +168,7 @@ void CaptureInput::AcceptFile() {
   FileOpen = true;
   FrameCount = 0;
   SkippedFrames = 0;
+  SkippedVersionFrames = 0;
   FirstFrameTicks = 0;
   FirstFrameTicksSet = false;
   TickMicroseconds = 1.0;

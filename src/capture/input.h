@@ -40,6 +40,8 @@ inline constexpr const char* kUnknownFormat =
     "The selected file is not in a format supported by Kestle";
 // "N frames of an unsupported link type were skipped" (pcapng).
 std::string SkippedFramesText(uint32_t n);
+// "N frames of a pcapng section of an unsupported version were skipped".
+std::string SkippedVersionFramesText(uint32_t n);
 }  // namespace msg
 
 // What a load reads: at most MaxPackets frames, from frame FirstFrame of the
@@ -106,6 +108,7 @@ struct PcapngSection {
   uint64_t Start = 0;  // file offset of its section header block
   bool BigEndian = false;
   uint32_t FirstInterface = 0;  // index of its first interface in Interfaces
+  bool Known = true;            // major version 1; the blocks of another are skipped
 };
 struct PcapngLayout {
   std::vector<PcapngSection> Sections;
@@ -163,6 +166,8 @@ class CaptureInput {
   }
   // A frame of a link type the sink does not take was skipped.
   void SkipFrameOfOtherLinkType() { ++SkippedFrames; }
+  // A frame in a section of a version the reader does not know (pcapng).
+  void SkipFrameOfOtherVersion() { ++SkippedVersionFrames; }
   // A description of an interface of a link type the sink does not take.
   void MetOtherLinkType() { otherLinkType_ = true; }
   // The message (with `detail`, see Notify), the file closed, FileOpen cleared.
@@ -244,8 +249,9 @@ class CaptureInput {
   bool PcapSwapped = false;
   bool PcapNano = false;  // pcap with nanosecond times
   bool FileOpen = false;
-  uint32_t FrameCount = 0;     // frames handed to the sink by this load
-  uint32_t SkippedFrames = 0;  // frames of a link type the sink does not take
+  uint32_t FrameCount = 0;            // frames handed to the sink by this load
+  uint32_t SkippedFrames = 0;         // frames of a link type the sink does not take
+  uint32_t SkippedVersionFrames = 0;  // frames of sections of an unknown version
 
   // ---- load-wide state
   double FirstFrameTicks = 0;  // seconds

@@ -5,6 +5,10 @@
 // length. Each frame has its interface's link type; the frames of an
 // interface whose link type the sink does not take are skipped and counted.
 //
+// A section of a major version other than 1 is not interpreted: its blocks
+// are passed over by their lengths up to the next section header, and its
+// packet blocks are counted as skipped frames.
+//
 // A block whose length is below 12, not a multiple of 4 or runs past the
 // end of the data, or whose trailing length differs from its leading one,
 // ends the load; the frames before it stay.
@@ -108,11 +112,13 @@ bool ReadSectionHeader(CaptureInput& s, uint64_t pos, const uint8_t h[8]) {
   if (len < kMinSectionHeader || len % 4 != 0 || len > kMaxHeaderBlock ||
       s.Pcapng.Sections.size() >= kMaxSections)
     return false;
+  uint8_t version[2];
   uint8_t trailer[4];
-  if (!s.File.Skip(len - kBlockHeader - 4 - kBlockTrailer) || !s.File.ReadExact(trailer, 4) ||
-      Get32(trailer, big) != len)
+  if (!s.File.ReadExact(version, 2) || !s.File.Skip(len - kBlockHeader - 6 - kBlockTrailer) ||
+      !s.File.ReadExact(trailer, 4) || Get32(trailer, big) != len)
     return false;
-  s.Pcapng.Sections.push_back({pos, big, static_cast<uint32_t>(s.Pcapng.Interfaces.size())});
+  const bool known = Get16(version, big) == 1;
+  s.Pcapng.Sections.push_back({pos, big, static_cast<uint32_t>(s.Pcapng.Interfaces.size()), known});
   return true;
 }
 
@@ -205,6 +211,11 @@ Step NextFrame(CaptureInput& s, Packet& p, bool keep) {
     const uint32_t type = Get32(h, big);
     const uint32_t len = Get32(h + 4, big);
     if (len < kMinBlock || len % 4 != 0) return Step::Damaged;
+    if (!s.Pcapng.Sections[section].Known) {
+      if (!s.File.Skip(len - kBlockHeader)) return Step::Damaged;
+      if (IsPacket(type)) s.SkipFrameOfOtherVersion();
+      continue;
+    }
     if (type == kInterfaceDescription) {
       if (!ReadInterface(s, len, big)) return Step::Damaged;
       continue;

@@ -198,6 +198,33 @@ TEST_F(PcapngTest, FramesOfOtherLinkTypesAreSkippedAndCounted) {
   EXPECT_EQ(nothing.f.notes.FirstLines(), Messages{msg::kEmpty});
 }
 
+// A section of a major version the reader does not know is passed over to
+// the next section header: the frames around it stay, and its own are
+// counted as skipped; a file of such sections alone is not loaded.
+TEST_F(PcapngTest, SectionsOfAnUnknownVersionAreSkippedAndCounted) {
+  PcapngWriter w;
+  w.Section().Interface(1).Packet(0, 1, Frame(60, 1));
+  w.Section(true, 2).Interface(1).Packet(0, 2, Frame(60, 7)).Block(5, Bytes(8, 0));
+  w.Simple(Frame(60, 8));
+  w.Section(true).Interface(1).Packet(0, 3, Frame(62, 2));
+  Loaded l(w.bytes());
+  ASSERT_TRUE(l.ok);
+  CaptureSession& s = l.s();
+  ASSERT_EQ(s.FrameCount, 2u);
+  EXPECT_EQ(l.f.notes.FirstLines(),
+            Messages{"2 frames of a pcapng section of an unsupported version were skipped"});
+  ASSERT_EQ(s.ReadFrame(2), 62u);
+  EXPECT_EQ(HeldFrame(s), Frame(62, 2));
+  ASSERT_EQ(s.ReadFrame(1), 60u);
+  EXPECT_EQ(HeldFrame(s), Frame(60, 1));
+
+  PcapngWriter only;
+  only.Section(false, 3).Interface(1).Packet(0, 1, Frame(60, 1));
+  Loaded none(only.bytes());
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.f.notes.FirstLines(), Messages{msg::SkippedVersionFramesText(1)});
+}
+
 // A frame whose interface was never described is left out.
 TEST_F(PcapngTest, AnInterfaceWithoutItsDescriptionSkipsTheFrame) {
   PcapngWriter w;

@@ -106,12 +106,12 @@ PcapngWriter& PcapngWriter::Block(uint32_t type, const Bytes& body) {
   return *this;
 }
 
-PcapngWriter& PcapngWriter::Section(bool bigEndian) {
+PcapngWriter& PcapngWriter::Section(bool bigEndian, uint16_t majorVersion) {
   big_ = bigEndian;
   Put32(0x0A0D0D0A);
   Put32(28);
   Put32(0x1A2B3C4D);
-  Put16(1);
+  Put16(majorVersion);
   Put16(0);
   Put32(0xFFFFFFFF);  // section length unknown
   Put32(0xFFFFFFFF);

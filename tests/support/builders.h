@@ -59,7 +59,7 @@ Bytes PcapFile(const std::vector<PcapFrame>& frames, uint32_t linkType = 1, bool
 class PcapngWriter {
  public:
   // A section header block; the blocks after it use its byte order.
-  PcapngWriter& Section(bool bigEndian = false);
+  PcapngWriter& Section(bool bigEndian = false, uint16_t majorVersion = 1);
   // An interface description; `resolution` is if_tsresol, `offset` if_tsoffset.
   PcapngWriter& Interface(uint16_t linkType, uint32_t snapLength = 0, int resolution = -1,
                           int64_t offset = 0);
