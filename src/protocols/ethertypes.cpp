@@ -10,9 +10,13 @@
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
 #include "protocols/arp.h"
+#include "protocols/eap.h"
 #include "protocols/ipv4.h"
 #include "protocols/ipv6.h"
+#include "protocols/mpls.h"
 #include "protocols/named.h"
+#include "protocols/ppp.h"
+#include "protocols/pppoe.h"
 
 namespace kestle {
 
@@ -24,7 +28,15 @@ constexpr EtherTypeEntry kEtherTypes[] = {
     {0x0800, {IPv4Summary, IPv4Tree}, true},
     {0x0806, {ARPSummary, ARPTree}, true},
     {0x86DD, {IPv6Summary, IPv6Tree}, false},
+    {0x880B, {PPPSummary, PPPTree}, false},
+    {0x8847, {MPLSSummary, MPLSTree}, false},
+    {0x8848, {MPLSSummary, MPLSTree}, false},
+    {0x8863, {PPPoESummary, PPPoETree}, false},
+    {0x8864, {PPPoESummary, PPPoETree}, false},
+    {0x888E, {EAPSummary, EAPTree}, true},
     {0x9000, {LoopbackSummary, nullptr}, false},
+    {0xC021, {LCPSummary, LCPTree}, false},
+    {0xC223, {CHAPSummary, CHAPTree}, false},
 };
 
 // Names of EtherTypes, decoded or not (the Ethernet header's Protocol line,
