@@ -21,8 +21,8 @@
 namespace kestle {
 
 namespace {
-// IPX (0x8137) and 802.1x (0x888E) are handed on by SNAP as well once they
-// have decoders; 802.1q tags are unwrapped by EtherTypePayloadSummary below.
+// IPX (0x8137) is handed on by SNAP as well once it has a decoder; 802.1q
+// tags are unwrapped by EtherTypePayloadSummary below.
 constexpr EtherTypeEntry kEtherTypes[] = {
     // type   unit                      over SNAP
     {0x0800, {IPv4Summary, IPv4Tree}, true},

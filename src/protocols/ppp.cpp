@@ -307,6 +307,16 @@ OptionValue CbcpOption(DecodeContext& c, DetailNode* item, uint8_t, const std::s
   return {false, (detail + " Address: " + kind) + Literal(SafeText(number))};
 }
 
+// A control protocol whose packets all hold options, whatever their code
+// (IPCP, CBCP).
+void OptionsTree(DecodeContext& c, DetailNode* parent, const char* title,
+                 std::span<const LookupTableRec> codes, std::span<const LookupTableRec> names,
+                 OptionValues values) {
+  if (!c.has(0, kControlHeader)) return;
+  const ControlPacket p = ControlHeader(c, parent, title, codes);
+  if (c.PacketLen > kControlHeader) WalkOptions(c, p, names, values);
+}
+
 }  // namespace
 
 // ---- PPP frames
@@ -371,10 +381,8 @@ void LCPTree(DecodeContext& c, DetailNode* parent) {
 void IPCPSummary(DecodeContext& c) { ControlSummary(c, ProtoPPPIPCP, "/IPCP", kIpcpCodes); }
 
 void IPCPTree(DecodeContext& c, DetailNode* parent) {
-  if (!c.has(0, kControlHeader)) return;
-  const ControlPacket p =
-      ControlHeader(c, parent, "PPP Internet Protocol Control Protocol (IPCP)", kIpcpCodes);
-  if (c.PacketLen > kControlHeader) WalkOptions(c, p, kIpcpOptions, IpcpOption);
+  OptionsTree(c, parent, "PPP Internet Protocol Control Protocol (IPCP)", kIpcpCodes, kIpcpOptions,
+              IpcpOption);
 }
 
 // ---- CCP
@@ -396,10 +404,8 @@ void CCPTree(DecodeContext& c, DetailNode* parent) {
 void CBCPSummary(DecodeContext& c) { ControlSummary(c, ProtoPPPCBCP, "/CBCP", kCbcpCodes); }
 
 void CBCPTree(DecodeContext& c, DetailNode* parent) {
-  if (!c.has(0, kControlHeader)) return;
-  const ControlPacket p =
-      ControlHeader(c, parent, "PPP Callback Control Protocol (CBCP)", kCbcpCodes);
-  if (c.PacketLen > kControlHeader) WalkOptions(c, p, kCbcpOptions, CbcpOption);
+  OptionsTree(c, parent, "PPP Callback Control Protocol (CBCP)", kCbcpCodes, kCbcpOptions,
+              CbcpOption);
 }
 
 // ---- CHAP
