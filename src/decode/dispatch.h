@@ -1,9 +1,9 @@
 // The dispatch tables: which unit decodes a payload, by link type,
 // EtherType, LLC SAP, SNAP organisation and type, IP protocol number (for
-// IPv4 and for IPv6) and port decoder code (for TCP and for UDP). Each
-// table lives in one file under src/protocols; adding a protocol adds one
-// line to each table that reaches it. Which carrier hands a protocol on is a
-// property of the table entry.
+// IPv4 and for IPv6), PPP protocol and port decoder code (for TCP and for
+// UDP). Each table lives in one file under src/protocols; adding a protocol
+// adds one line to each table that reaches it. Which carrier hands a
+// protocol on is a property of the table entry.
 #pragma once
 
 #include <cstddef>
@@ -167,6 +167,18 @@ std::span<const ClaimEntry> ClaimTable();
 // payload; 0 when none does.
 uint16_t ClaimedDecoder(const DecodeContext& c, Transport carrier, uint16_t srcPort,
                         uint16_t dstPort);
+
+// ---- PPP protocols (protocols/ppp_protocols.cpp)
+struct PppProtocolEntry {
+  uint16_t Protocol;  // the PPP header's Protocol field
+  DecoderUnit Unit;
+};
+std::span<const PppProtocolEntry> PppProtocolTable();
+// nullptr for a protocol that PPP does not hand on.
+const DecoderUnit* PppProtocolUnit(uint16_t protocol);
+// The PPP frame unit (header, then the protocol's unit): carriers of whole
+// PPP frames (PPPoE sessions) hand on through it.
+const DecoderUnit* PppFrameUnit();
 
 // ---- payload signatures (protocols/signatures.cpp)
 struct SignatureEntry {

@@ -10,21 +10,33 @@
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
 #include "protocols/arp.h"
+#include "protocols/eap.h"
 #include "protocols/ipv4.h"
 #include "protocols/ipv6.h"
+#include "protocols/mpls.h"
 #include "protocols/named.h"
+#include "protocols/ppp.h"
+#include "protocols/pppoe.h"
 
 namespace kestle {
 
 namespace {
-// IPX (0x8137) and 802.1x (0x888E) are handed on by SNAP as well once they
-// have decoders; 802.1q tags are unwrapped by EtherTypePayloadSummary below.
+// IPX (0x8137) is handed on by SNAP as well once it has a decoder; 802.1q
+// tags are unwrapped by EtherTypePayloadSummary below.
 constexpr EtherTypeEntry kEtherTypes[] = {
     // type   unit                      over SNAP
     {0x0800, {IPv4Summary, IPv4Tree}, true},
     {0x0806, {ARPSummary, ARPTree}, true},
     {0x86DD, {IPv6Summary, IPv6Tree}, false},
+    {0x880B, {PPPSummary, PPPTree}, false},
+    {0x8847, {MPLSSummary, MPLSTree}, false},
+    {0x8848, {MPLSSummary, MPLSTree}, false},
+    {0x8863, {PPPoESummary, PPPoETree}, false},
+    {0x8864, {PPPoESummary, PPPoETree}, false},
+    {0x888E, {EAPSummary, EAPTree}, true},
     {0x9000, {LoopbackSummary, nullptr}, false},
+    {0xC021, {LCPSummary, LCPTree}, false},
+    {0xC223, {CHAPSummary, CHAPTree}, false},
 };
 
 // Names of EtherTypes, decoded or not (the Ethernet header's Protocol line,

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "decode/dispatch.h"
+#include "protocols/gre.h"
 #include "protocols/icmp.h"
 #include "protocols/named.h"
 #include "protocols/tcp.h"
@@ -13,7 +14,7 @@
 namespace kestle {
 
 namespace {
-// IPv4 also hands on IGMP (2), GRE (47), ESP (50), AH (51), EIGRP (88),
+// IPv4 also hands on IGMP (2), ESP (50), AH (51), EIGRP (88),
 // OSPF (89), PIM (103) and VRRP (112), which have no decoders yet.
 constexpr IpProtocolEntry kProtocols[] = {
     // protocol  over IPv4                      over IPv6
@@ -22,7 +23,7 @@ constexpr IpProtocolEntry kProtocols[] = {
     {6, {TCPSummary, TCPTree}, {TCPSummary, TCPTree}},
     {17, {UDPSummary, UDPTree}, {UDPSummary, UDPTree}},
     {46, {RSVPSummary, nullptr}, {RSVPOverIPv6Summary, nullptr}},
-    {47, {}, {GREOverIPv6Summary, nullptr}},
+    {47, {GRESummary, GRETree}, {GREOverIPv6Summary, GRETree}},
     {50, {}, {ESPOverIPv6Summary, nullptr}},
     {58, {}, {ICMPv6Summary, ICMPv6Tree}},
     {88, {}, {EIGRPOverIPv6Summary, nullptr}},

@@ -19,7 +19,6 @@ void RSVPSummary(DecodeContext& c);
 // Recorded in the protocol stack without a text.
 void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
-void GREOverIPv6Summary(DecodeContext& c);
 void ESPOverIPv6Summary(DecodeContext& c);
 void IGMPOverIPv6Summary(DecodeContext& c);
 void PIMOverIPv6Summary(DecodeContext& c);

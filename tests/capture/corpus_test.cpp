@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -221,6 +222,10 @@ TEST_P(LinkCapture, SameTrafficBehindTheLinkUnitAsBehindEthernet) {
   const CaptureSession& e = eth.session;
   const CaptureSession& l = link.session;
   uint32_t m = 0;
+  // The same connections share a TCP session. Their numbers may differ: the
+  // Ethernet capture also holds connections in PPPoE sessions, which the
+  // captures of other link types leave out.
+  std::map<uint32_t, uint32_t> sessionOf, ethernetSessionOf;
   for (uint32_t n = 1; n <= e.FrameCount; ++n) {
     const std::string desc(e.Description(n));
     if (desc.rfind("Ethernet II/IPV4", 0) != 0 && desc.rfind("Ethernet II/IPV6", 0) != 0) continue;
@@ -240,7 +245,10 @@ TEST_P(LinkCapture, SameTrafficBehindTheLinkUnitAsBehindEthernet) {
     }
     EXPECT_EQ(FrameCellText(l, m, 'E'), FrameCellText(e, n, 'E'));
     EXPECT_EQ(FrameCellText(l, m, 'G'), FrameCellText(e, n, 'G'));
-    EXPECT_EQ(l.FrameTable[m].TcpSession, e.FrameTable[n].TcpSession);
+    const uint32_t es = e.FrameTable[n].TcpSession, ls = l.FrameTable[m].TcpSession;
+    EXPECT_EQ(ls == 0, es == 0);
+    EXPECT_EQ(sessionOf.emplace(es, ls).first->second, ls);
+    EXPECT_EQ(ethernetSessionOf.emplace(ls, es).first->second, es);
   }
   EXPECT_EQ(m, l.FrameCount);
 }

@@ -90,10 +90,27 @@ std::vector<Case> Cases() {
        "Ethernet II/ARP Request - Who is 10.0.0.2"},
       {"ether 86DD", V6(59), "Ethernet/IPV6", "Ethernet II/IPV6"},
       {"ether 9000", Ether(0x9000, {}), "Ethernet/Loopback", "Ethernet II/Loopback"},
+      {"ether 880B", Ether(0x880B, Concat({{0xFF, 0x03, 0x00, 0x21}, IPv4Packet(0xFD, {})})),
+       "Ethernet/PPP/IPV4", "Ethernet II/PPP/IPV4"},
+      {"ether 8847", Ether(0x8847, Concat({{0, 0, 0x11, 64}, IPv4Packet(0xFD, {})})),
+       "Ethernet/MPLS/IPV4", "Ethernet II/MPLS/IPV4"},
+      {"ether 8848", Ether(0x8848, Concat({{0, 0, 0x11, 64}, IPv6Packet(59, {})})),
+       "Ethernet/MPLS/IPV6", "Ethernet II/MPLS/IPV6"},
+      {"ether 8863", Ether(0x8863, {0x11, 0x09, 0, 0, 0, 0}), "Ethernet/PPPoE",
+       "Ethernet II/PPPoe Initiation (PADI)"},
+      {"ether 8864", Ether(0x8864, {0x11, 0, 0, 1, 0, 10, 0xC0, 0x21, 9, 1, 0, 8, 1, 2, 3, 4}),
+       "Ethernet/PPPoE/PPP/PPP LCP", "Ethernet II/PPPoe/PPP/LCP Echo-Request"},
+      {"ether 888E", Ether(0x888E, {2, 1, 0, 0}), "Ethernet/EAP", "Ethernet II/EAP Start"},
+      {"ether C021", Ether(0xC021, {9, 1, 0, 8, 1, 2, 3, 4}), "Ethernet/PPP LCP",
+       "Ethernet II/LCP Echo-Request"},
+      {"ether C223", Ether(0xC223, {1, 1, 0, 7, 1, 0xAA, 'r'}), "Ethernet/PPP CHAP",
+       "Ethernet II/CHAP Challenge"},
       // SNAP with the zero organisation: the EtherTypes marked for it
       {"snap-ether 0800", Snap(0, 0x0800, IPv4Packet(0xFD, {}, "10.0.0.1", "10.0.0.2")),
        "Ethernet/IPV4", "802.3/SNAP/Encap Ether/IPV4"},
       {"snap-ether 0806", Snap(0, 0x0806, kArp), "Ethernet/ARP", ""},
+      {"snap-ether 888E", Snap(0, 0x888E, {2, 0, 0, 5, 2, 1, 0, 5, 1}), "Ethernet/EAP",
+       "802.3/SNAP/Encap Ether/EAP Response Identity"},
       {"snap-ether 86DD not handed on", Snap(0, 0x86DD, IPv6Packet(59, {})), "Ethernet/Unknown",
        "802.3/SNAP/Encap Ether"},
       // LLC by DSAP
@@ -121,7 +138,8 @@ std::vector<Case> Cases() {
       {"v4 17", V4(17, UDPHeader(40000, 40001, -1, 0)), "Ethernet/IPV4/UDP",
        "Ethernet II/IPV4/UDP/Unknown"},
       {"v4 46", V4(46), "Ethernet/IPV4/RSVP", "Ethernet II/IPV4/RSVP"},
-      {"v4 47", V4(47), "Ethernet/IPV4", "Ethernet II/IPV4"},
+      {"v4 47", V4(47, Concat({{0, 0, 0x08, 0x00}, IPv4Packet(0xFD, {})})),
+       "Ethernet/IPV4/GRE/IPV4", "Ethernet II/IPV4/GRE/IPV4"},
       {"v4 50", V4(50), "Ethernet/IPV4", "Ethernet II/IPV4"},
       {"v4 58", V4(58, Icmpv6Echo()), "Ethernet/IPV4", "Ethernet II/IPV4"},
       {"v4 88", V4(88), "Ethernet/IPV4", "Ethernet II/IPV4"},
@@ -144,6 +162,25 @@ std::vector<Case> Cases() {
       {"v6 89 unknown type", V6(89, {2, 9, 0, 0}), "Ethernet/IPV6/OSPF",
        "Ethernet II/IPV6/Unknown"},
       {"v6 103", V6(103, {0x20, 0, 0, 0}), "Ethernet/IPV6/PIM", "Ethernet II/IPV6"},
+      // PPP protocols, in PPP frames behind their EtherType
+      {"ppp 0021", Ether(0x880B, Concat({{0x21}, IPv4Packet(0xFD, {})})), "Ethernet/PPP/IPV4",
+       "Ethernet II/PPP/IPV4"},
+      {"ppp 0057", Ether(0x880B, Concat({{0x00, 0x57}, IPv6Packet(59, {})})), "Ethernet/PPP/IPV6",
+       "Ethernet II/PPP/IPV6"},
+      {"ppp 00FD", Ether(0x880B, {0x00, 0xFD, 1, 2, 3}), "Ethernet/PPP/PPP Comp",
+       "Ethernet II/PPP/PPP Comp Data"},
+      {"ppp 8021", Ether(0x880B, {0x80, 0x21, 1, 1, 0, 10, 3, 6, 10, 0, 0, 1}),
+       "Ethernet/PPP/PPP IPCP", "Ethernet II/PPP/IPCP Configure-Request"},
+      {"ppp 80FD", Ether(0x880B, {0x80, 0xFD, 14, 1, 0, 4}), "Ethernet/PPP/PPP CCP",
+       "Ethernet II/PPP/CCP Reset-Request"},
+      {"ppp C021", Ether(0x880B, {0xFF, 0x03, 0xC0, 0x21, 5, 1, 0, 4}), "Ethernet/PPP/PPP LCP",
+       "Ethernet II/PPP/LCP Terminate-Request"},
+      {"ppp C029", Ether(0x880B, {0xC0, 0x29, 1, 1, 0, 4}), "Ethernet/PPP/PPP CBCP",
+       "Ethernet II/PPP/CBCP Callback-Request"},
+      {"ppp C223", Ether(0x880B, {0xC2, 0x23, 3, 1, 0, 4}), "Ethernet/PPP/PPP CHAP",
+       "Ethernet II/PPP/CHAP Success"},
+      {"ppp C023 is data", Ether(0x880B, {0xC0, 0x23, 1, 1, 0, 6, 0, 0}), "Ethernet/PPP",
+       "Ethernet II/PPP"},
       {"v6 4 is data", V6(4, IPv4Packet(1, {8, 0, 0, 0})), "Ethernet/IPV6", "Ethernet II/IPV6"},
       {"v6 41 is data", V6(41, IPv6Packet(59, {})), "Ethernet/IPV6", "Ethernet II/IPV6"},
   };
@@ -331,6 +368,8 @@ TEST(DispatchTables, EveryEntryHasACase) {
         std::to_string(e.Code);
     EXPECT_TRUE(names.count(name)) << name;
   }
+  for (const auto& e : PppProtocolTable())
+    EXPECT_TRUE(names.count("ppp " + hex(e.Protocol, 4))) << hex(e.Protocol, 4);
   for (const auto& e : SignatureTable()) {
     std::string name = "signature ";
     for (char ch : e.Signature) name += hex(static_cast<uint8_t>(ch), 2);

@@ -73,14 +73,6 @@ OuterHeader Inspect(const uint8_t* ip, size_t len) {
   return h;
 }
 
-// IPv4 carried in PPPoE sessions or behind MPLS labels is reached only once
-// those carriers have decoders of their own; until then such frames show
-// their MAC addresses.
-bool BehindUndecodedCarrier(const std::string& protocols) {
-  return protocols.find("pppoes") != std::string::npos ||
-         protocols.find("mpls") != std::string::npos;
-}
-
 void Compare(const Row& want, const std::string& src, const std::string& dst,
              const std::string& sport, const std::string& dport, OuterHeader h, int frame) {
   const bool fragment = h.Fragment;
@@ -145,7 +137,7 @@ TEST_P(GridShowsOuterAddressesAndPorts, AsTheReferenceReadsThem) {
   int compared = 0;
   for (uint32_t n = 1; n <= f.session.FrameCount; ++n) {
     const auto want = Expect(expected[n - 1]);
-    if (!want || BehindUndecodedCarrier(expected[n - 1]["frame.protocols"])) continue;
+    if (!want) continue;
     const uint32_t len = f.session.ReadFrame(n);
     const auto& raw = f.session.Input.RawFrame;
     // The outermost IPv4 header, wherever the link layer put it: the first
@@ -183,9 +175,7 @@ TEST(TransportCorpus, TcpSessionsFollowConnections) {
   std::map<uint32_t, std::string> connectionOf;
   for (uint32_t n = 1; n <= f.session.FrameCount; ++n) {
     const ExpectedFrame& e = expected[n - 1];
-    if (CarriedByOuterIP(e["frame.protocols"]) != "tcp" ||
-        BehindUndecodedCarrier(e["frame.protocols"]))
-      continue;
+    if (CarriedByOuterIP(e["frame.protocols"]) != "tcp") continue;
     std::string a = FirstValue(e["ip.src"]) + ":" + FirstValue(e["tcp.srcport"]);
     std::string b = FirstValue(e["ip.dst"]) + ":" + FirstValue(e["tcp.dstport"]);
     if (b < a) std::swap(a, b);
