@@ -91,8 +91,6 @@ constexpr LookupTableRec kUpdateErrors[] = {
 };
 
 std::string Decimal(uint32_t v) { return std::to_string(v); }
-std::string Dotted(const DecodeContext& c, size_t at) { return FormatIPv4(c.be32(at)); }
-
 std::string_view SubcodeText(uint8_t code, uint8_t subcode) {
   if (subcode == 0) return "Unspecific";
   switch (code) {
@@ -154,7 +152,7 @@ void AddAttributeValue(DecodeContext& c, DetailNode* attribute, uint8_t type,
       AddPathSegments(c, attribute, v, v + length);
       break;
     case kNextHop:
-      AddField(c, attribute, name + " () - " + Dotted(c, v), v, 4);
+      AddField(c, attribute, name + " () - " + FormatIPv4(c.be32(v)), v, 4);
       break;
     case kMultiExitDisc:
     case kLocalPref:
@@ -164,7 +162,7 @@ void AddAttributeValue(DecodeContext& c, DetailNode* attribute, uint8_t type,
     case kAggregator:
       if (length == 6) {
         AddField(c, attribute, "Aggregator AS () - " + Decimal(c.be16(v)), v, 2);
-        AddField(c, attribute, "Aggregator IP () - " + Dotted(c, v + 2), v + 2, 4);
+        AddField(c, attribute, "Aggregator IP () - " + FormatIPv4(c.be32(v + 2)), v + 2, 4);
       }
       break;
     case kCommunities:
@@ -176,7 +174,8 @@ void AddAttributeValue(DecodeContext& c, DetailNode* attribute, uint8_t type,
       break;
     case kClusterList:
       for (size_t i = 0; i < length / 4; ++i)
-        AddField(c, attribute, "Cluster Identifier () - " + Dotted(c, v + 4 * i), v + 4 * i, 4);
+        AddField(c, attribute, "Cluster Identifier () - " + FormatIPv4(c.be32(v + 4 * i)),
+                 v + 4 * i, 4);
       break;
     default:
       if (length != 0)
@@ -272,7 +271,7 @@ void AddOpen(DecodeContext& c, DetailNode* message, size_t m, size_t length) {
   AddField(c, message, "Version () - " + Decimal(c.u8(m + 19)), m + 19, 1);
   AddField(c, message, "My Autonomous System () - " + Decimal(c.be16(m + 20)), m + 20, 2);
   AddField(c, message, "Hold Time () - " + Decimal(c.be16(m + 22)), m + 22, 2);
-  AddField(c, message, "BGP Identifier () - " + Dotted(c, m + 24), m + 24, 4);
+  AddField(c, message, "BGP Identifier () - " + FormatIPv4(c.be32(m + 24)), m + 24, 4);
   AddField(c, message, "Optional Parameter Length () - " + Decimal(c.u8(m + 28)), m + 28, 1);
 }
 

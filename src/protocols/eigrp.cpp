@@ -55,8 +55,6 @@ constexpr LookupTableRec kExternalProtocols[] = {
 
 std::string Decimal(uint32_t v) { return std::to_string(v); }
 std::string Signed(uint32_t v) { return std::to_string(static_cast<int32_t>(v)); }
-std::string Dotted(const DecodeContext& c, size_t at) { return FormatIPv4(c.be32(at)); }
-
 // The metric of a route from `at`: delay, bandwidth, MTU, hop count,
 // reliability, load and two reserved bytes.
 void AddMetric(DecodeContext& c, DetailNode* tlv, size_t at) {
@@ -83,14 +81,14 @@ void AddDestination(DecodeContext& c, DetailNode* tlv, size_t at) {
 }
 
 void AddInternalRoute(DecodeContext& c, DetailNode* tlv, size_t t) {
-  AddField(c, tlv, "Next Hop () - " + Dotted(c, t + 4), t + 4, 4);
+  AddField(c, tlv, "Next Hop () - " + FormatIPv4(c.be32(t + 4)), t + 4, 4);
   AddMetric(c, tlv, t + 8);
   AddDestination(c, tlv, t + 24);
 }
 
 void AddExternalRoute(DecodeContext& c, DetailNode* tlv, size_t t) {
-  AddField(c, tlv, "Next Hop () - " + Dotted(c, t + 4), t + 4, 4);
-  AddField(c, tlv, "Originating Router () - " + Dotted(c, t + 8), t + 8, 4);
+  AddField(c, tlv, "Next Hop () - " + FormatIPv4(c.be32(t + 4)), t + 4, 4);
+  AddField(c, tlv, "Originating Router () - " + FormatIPv4(c.be32(t + 8)), t + 8, 4);
   AddField(c, tlv, "Originating AS () - " + Signed(c.be32(t + 12)), t + 12, 4);
   AddField(c, tlv, "Arbitrary Tag () - " + Signed(c.be32(t + 16)), t + 16, 4);
   AddField(c, tlv, "External Protocol Metric () - " + Signed(c.be32(t + 20)), t + 20, 4);
@@ -123,7 +121,8 @@ void AddValue(DecodeContext& c, DetailNode* tlv, uint16_t type, size_t t, size_t
     case kSequence: {
       const uint8_t addressLength = c.u8(t + 4);
       AddField(c, tlv, "Address Length () - " + Decimal(addressLength), t + 4, 1);
-      if (addressLength == 4) AddField(c, tlv, "IP Address () - " + Dotted(c, t + 5), t + 5, 4);
+      if (addressLength == 4)
+        AddField(c, tlv, "IP Address () - " + FormatIPv4(c.be32(t + 5)), t + 5, 4);
       break;
     }
     case kSoftwareVersion: {
@@ -150,15 +149,14 @@ void AddValue(DecodeContext& c, DetailNode* tlv, uint16_t type, size_t t, size_t
 
 }  // namespace
 
-void EIGRPSummary(DecodeContext& c) {
-  c.AddDesc("/EIGRP");
+void EIGRPOverIPv6Summary(DecodeContext& c) {
   c.SetProtocol(ProtoEIGRP);
   if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kOpcodeWords, ""));
 }
 
-void EIGRPOverIPv6Summary(DecodeContext& c) {
-  c.SetProtocol(ProtoEIGRP);
-  if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kOpcodeWords, ""));
+void EIGRPSummary(DecodeContext& c) {
+  c.AddDesc("/EIGRP");
+  EIGRPOverIPv6Summary(c);
 }
 
 void EIGRPTree(DecodeContext& c, DetailNode* parent) {

@@ -81,8 +81,6 @@ std::string OptionText(uint8_t options) {
   return text;
 }
 
-std::string Dotted(const DecodeContext& c, size_t at) { return FormatIPv4(c.be32(at)); }
-
 std::string Decimal(uint32_t v) { return std::to_string(v); }
 
 // The header's lines; the root's text gains the packet type's name. Version
@@ -95,8 +93,8 @@ void AddHeader(DecodeContext& c, DetailNode* root, bool version3) {
   AddField(c, h, "Type () - " + Decimal(type) + " (" + name + ")", 1, 1);
   AppendText(c, root, " - " + name);
   AddField(c, h, "Packet Length () - " + Decimal(c.be16(2)), 2, 2);
-  AddField(c, h, "Router ID () - " + Dotted(c, 4), 4, 4);
-  AddField(c, h, "Area ID () - " + Dotted(c, 8), 8, 4);
+  AddField(c, h, "Router ID () - " + FormatIPv4(c.be32(4)), 4, 4);
+  AddField(c, h, "Area ID () - " + FormatIPv4(c.be32(8)), 8, 4);
   AddField(c, h, "Checksum () - 0x" + Hex(c.be16(12), 4), 12, 2);
   if (version3) {
     AddField(c, h, "Instance ID () - " + Decimal(c.u8(14)), 14, 1);
@@ -118,8 +116,8 @@ void AddHello(DecodeContext& c, DetailNode* root, size_t body) {
   AddField(c, hello, "OSPF Options () - " + OptionText(c.u8(30)), 30, 1);
   AddField(c, hello, "Router Priority () - " + Decimal(c.u8(31)), 31, 1);
   AddField(c, hello, "Router Dead Interval () - " + FormatDuration(c.be32(32)), 32, 4);
-  AddField(c, hello, "Designated Router () - " + Dotted(c, 36), 36, 4);
-  AddField(c, hello, "Backup Designated Router () - " + Dotted(c, 40), 40, 4);
+  AddField(c, hello, "Designated Router () - " + FormatIPv4(c.be32(36)), 36, 4);
+  AddField(c, hello, "Backup Designated Router () - " + FormatIPv4(c.be32(40)), 40, 4);
   const size_t count = body < kHelloFixed ? 0 : std::min((body - kHelloFixed) / 4, kMaxNeighbors);
   if (count == 0) return;
   const size_t first = kHeaderV2 + kHelloFixed;
@@ -127,7 +125,7 @@ void AddHello(DecodeContext& c, DetailNode* root, size_t body) {
   std::string names;
   for (size_t i = 0; i < count; ++i) {
     const size_t at = first + 4 * i;
-    const std::string address = Dotted(c, at);
+    const std::string address = FormatIPv4(c.be32(at));
     if (!Added(c, AddField(c, list, "Neighbor () - " + address, at, 4))) break;
     names += (i ? "," : "") + address;
   }
@@ -144,8 +142,8 @@ void AddRouterLinks(DecodeContext& c, DetailNode* lsa, size_t p) {
     const std::string name(LookupCode(type, kLinkTypes, "Unknown"));
     const size_t size = kRouterLink + 4 * size_t{tos};
     DetailNode* link = AddBranch(c, lsa, "Link " + Decimal(k) + " " + name + " ()", q, size);
-    AddField(c, link, "Link ID () - " + Dotted(c, q), q, 4);
-    AddField(c, link, "Link Data () - " + Dotted(c, q + 4), q + 4, 4);
+    AddField(c, link, "Link ID () - " + FormatIPv4(c.be32(q)), q, 4);
+    AddField(c, link, "Link Data () - " + FormatIPv4(c.be32(q + 4)), q + 4, 4);
     AddField(c, link, "Link Type () - " + Decimal(type) + " (" + name + ")", q + 8, 1);
     AddField(c, link, "Number of TOS Metrics () - " + Decimal(tos), q + 9, 1);
     AddField(c, link, "TOS 0 Metric () - " + Decimal(c.be16(q + 10)), q + 10, 2);
@@ -160,24 +158,25 @@ void AddLsaBody(DecodeContext& c, DetailNode* lsa, size_t p, uint8_t type, uint1
       AddRouterLinks(c, lsa, p);
       break;
     case 2: {
-      AddField(c, lsa, "Network Mask () - " + Dotted(c, p + 20), p + 20, 4);
+      AddField(c, lsa, "Network Mask () - " + FormatIPv4(c.be32(p + 20)), p + 20, 4);
       const size_t routers = length < 24 ? 0 : (length - 24) / 4;
       for (size_t i = 1; i <= routers && c.has(p + 20 + 4 * i, 4); ++i)
-        AddField(c, lsa, "Attached Router ID () - " + Dotted(c, p + 20 + 4 * i), p + 20 + 4 * i, 4);
+        AddField(c, lsa, "Attached Router ID () - " + FormatIPv4(c.be32(p + 20 + 4 * i)),
+                 p + 20 + 4 * i, 4);
       break;
     }
     case 3:
     case 4:
-      AddField(c, lsa, "Network Mask () - " + Dotted(c, p + 20), p + 20, 4);
+      AddField(c, lsa, "Network Mask () - " + FormatIPv4(c.be32(p + 20)), p + 20, 4);
       break;
     case 5: {
-      AddField(c, lsa, "Network Mask () - " + Dotted(c, p + 20), p + 20, 4);
+      AddField(c, lsa, "Network Mask () - " + FormatIPv4(c.be32(p + 20)), p + 20, 4);
       const uint8_t e = c.u8(p + 24) & 0x80;
       AddField(c, lsa,
                "External Metric Type (1 bit) - 0x" + Hex(e, 2) + " (Type " + (e ? "2" : "1") + ")",
                p + 24, 1);
       AddField(c, lsa, "Metric () - " + Decimal(c.be24(p + 25)), p + 25, 3);
-      AddField(c, lsa, "Forwarding Address () - " + Dotted(c, p + 28), p + 28, 4);
+      AddField(c, lsa, "Forwarding Address () - " + FormatIPv4(c.be32(p + 28)), p + 28, 4);
       AddField(c, lsa, "External Route Tag () - 0x" + Hex(c.be32(p + 32), 8), p + 32, 4);
       break;
     }
@@ -204,8 +203,8 @@ void WalkLsas(DecodeContext& c, DetailNode* parent, size_t p, size_t r, bool upd
     AddField(c, lsa, "Link State Age () - " + FormatDuration(c.be16(p)), p, 2);
     AddField(c, lsa, "Options () - " + OptionText(c.u8(p + 2)), p + 2, 1);
     AddField(c, lsa, "Link State Type () - " + Decimal(type) + " (" + name + ")", p + 3, 1);
-    AddField(c, lsa, "Link State ID () - " + Dotted(c, p + 4), p + 4, 4);
-    AddField(c, lsa, "Advertising Router ID () - " + Dotted(c, p + 8), p + 8, 4);
+    AddField(c, lsa, "Link State ID () - " + FormatIPv4(c.be32(p + 4)), p + 4, 4);
+    AddField(c, lsa, "Advertising Router ID () - " + FormatIPv4(c.be32(p + 8)), p + 8, 4);
     AddField(c, lsa, "Link State Sequence No. () - " + Decimal(c.be32(p + 12)), p + 12, 4);
     AddField(c, lsa, "Checksum () - 0x" + Hex(c.be16(p + 16), 4), p + 16, 2);
     AddField(c, lsa, "Length () - " + Decimal(length), p + 18, 2);
@@ -268,15 +267,14 @@ void AddBody(DecodeContext& c, DetailNode* root, uint8_t type, size_t body) {
 
 }  // namespace
 
-void OSPFSummary(DecodeContext& c) {
-  c.AddDesc("/OSPF");
+void OSPFOverIPv6Summary(DecodeContext& c) {
   c.SetProtocol(ProtoOSPF);
   if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kTypeWords, "/Unknown"));
 }
 
-void OSPFOverIPv6Summary(DecodeContext& c) {
-  c.SetProtocol(ProtoOSPF);
-  if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kTypeWords, "/Unknown"));
+void OSPFSummary(DecodeContext& c) {
+  c.AddDesc("/OSPF");
+  OSPFOverIPv6Summary(c);
 }
 
 void OSPFTree(DecodeContext& c, DetailNode* parent) {

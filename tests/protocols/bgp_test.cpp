@@ -42,13 +42,6 @@ const Bytes kOrigin = Attribute(0x40, 1, {0});
 const Bytes kAsPath = Attribute(0x40, 2, {2, 2, 0xFD, 0xE9, 0xFD, 0xEA});
 const Bytes kNextHop = Attribute(0x40, 3, {192, 168, 10, 254});
 
-std::vector<std::string> Children(const DetailNode* n) {
-  std::vector<std::string> out;
-  if (n)
-    for (const auto& child : n->Children) out.push_back(child->Text);
-  return out;
-}
-
 TEST_F(BGP, UpdateTree) {
   const auto lines = Lines(
       BGPTree, Message(2, UpdateBody({}, Concat({kOrigin, kAsPath, kNextHop}), {24, 192, 168, 1})));
@@ -153,7 +146,7 @@ TEST_F(BGP, AttributeValues) {
     const DetailNode* list = Find("Path Attributes");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Children.size(), 1u);
-    const auto lines = Children(list->Children[0].get());
+    const auto lines = ChildTexts(list->Children[0].get());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), k.values) << lines[1];
     EXPECT_FALSE(c.Truncated) << lines[1];
@@ -162,7 +155,7 @@ TEST_F(BGP, AttributeValues) {
 
 TEST_F(BGP, AttributeHeaders) {
   Lines(BGPTree, Message(2, UpdateBody({}, Attribute(0xF0, 8, Bytes(4, 1)), {})));
-  EXPECT_EQ(Children(Find("COMMUNITIES")),
+  EXPECT_EQ(ChildTexts(Find("COMMUNITIES")),
             (std::vector<std::string>{"Flags (1 byte) - 0xF0 (Optional,transitive,partial)",
                                       "Type Code (1 byte) - 8 (COMMUNITIES)",
                                       "Length (2 bytes) - 4", "Community  (4 bytes) - 257:257"}));
@@ -174,7 +167,7 @@ TEST_F(BGP, AttributeHeaders) {
 
 TEST_F(BGP, WithdrawnRoutes) {
   Lines(BGPTree, Message(2, UpdateBody({16, 10, 30, 0, 17, 10, 31, 128, 32, 1, 2, 3, 4}, {}, {})));
-  EXPECT_EQ(Children(Find("Withdrawn Routes")),
+  EXPECT_EQ(ChildTexts(Find("Withdrawn Routes")),
             (std::vector<std::string>{"10.30.0.0", "0.0.0.0", "10.31.128.0", "1.2.3.4"}));
   EXPECT_EQ(Find("10.31.128.0")->Length, 4u);
   EXPECT_EQ(Text("Withdrawn"), "Withdrawn Routes (13 bytes)");
@@ -182,9 +175,9 @@ TEST_F(BGP, WithdrawnRoutes) {
   EXPECT_FALSE(Has("Network Layer"));
   // A prefix longer than an address, or past its list, ends the list.
   Lines(BGPTree, Message(2, UpdateBody({}, {}, {8, 10, 33, 1, 2, 3, 4, 5, 8, 11})));
-  EXPECT_EQ(Children(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
+  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
   Lines(BGPTree, Message(2, UpdateBody({}, {}, {8, 10, 24, 11, 12})));
-  EXPECT_EQ(Children(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
+  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
   EXPECT_FALSE(c.Truncated);
 }
 
@@ -215,7 +208,7 @@ TEST_F(BGP, Notifications) {
   for (const auto& k : cases) {
     // A keepalive after it: the walk goes on.
     Lines(BGPTree, Concat({Message(3, k.body), Message(4)}));
-    const auto lines = Children(Find("Notification"));
+    const auto lines = ChildTexts(Find("Notification"));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), k.lines);
     EXPECT_TRUE(Has("Keepalive"));
     EXPECT_FALSE(c.Truncated);
@@ -258,24 +251,24 @@ TEST_F(BGP, WalksEnd) {
   for (const auto& k : cases) {
     const auto lines = Lines(BGPTree, k.segment);
     ASSERT_FALSE(lines.empty()) << k.name;
-    EXPECT_EQ(Children(tree.Roots.at(0).get()), k.messages) << k.name;
+    EXPECT_EQ(ChildTexts(tree.Roots.at(0).get()), k.messages) << k.name;
     EXPECT_FALSE(c.Truncated) << k.name;
   }
   // A message shorter than its header shows the header, and ends the walk.
   Lines(BGPTree, cases[1].segment);
-  EXPECT_EQ(Children(Find("Keepalive")).size(), 3u);
+  EXPECT_EQ(ChildTexts(Find("Keepalive")).size(), 3u);
   EXPECT_EQ(Find("Keepalive")->Length, 19u);
   // The attribute that runs past its list shows its header only.
   Lines(BGPTree, cases[6].segment);
-  EXPECT_EQ(Children(Find("ORIGIN")).size(), 3u);
+  EXPECT_EQ(ChildTexts(Find("ORIGIN")).size(), 3u);
   EXPECT_EQ(Find("ORIGIN")->Length, 4u);
   Lines(BGPTree, cases[7].segment);
-  EXPECT_EQ(Children(Find("AS_PATH")),
+  EXPECT_EQ(ChildTexts(Find("AS_PATH")),
             (std::vector<std::string>{"Flags (1 byte) - 0x40 (WellKnown,transitive,complete)",
                                       "Type Code (1 byte) - 2 (AS_PATH)", "Length (1 byte) - 6",
                                       "AS_SEQUENCE (2 bytes)", "AS_SEQUENCE (4 bytes)"}));
   Lines(BGPTree, cases[8].segment);
-  EXPECT_EQ(Children(Find("AS_PATH")).size(), 3u);
+  EXPECT_EQ(ChildTexts(Find("AS_PATH")).size(), 3u);
 }
 
 TEST_F(BGP, MalformedVariantsEndCleanly) {

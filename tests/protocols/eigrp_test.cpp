@@ -37,13 +37,6 @@ Bytes InternalRoute(uint8_t bits, const Bytes& destination) {
                              FrameBuilder().u8(bits), destination}));
 }
 
-std::vector<std::string> Children(const DetailNode* n) {
-  std::vector<std::string> out;
-  if (n)
-    for (const auto& child : n->Children) out.push_back(child->Text);
-  return out;
-}
-
 TEST_F(EIGRP, HelloTree) {
   const auto lines = Lines(
       EIGRPTree, Packet(5, {Tlv(0x0001, {1, 0, 1, 0, 0, 0, 0, 15}), Tlv(0x0004, {12, 3, 1, 2})}));
@@ -108,7 +101,7 @@ TEST_F(EIGRP, RouteTrees) {
                                              Metric(0xFFFFFFFF, 1),
                                              {24, 172, 20, 5}}));
   Lines(EIGRPTree, Packet(1, {external}));
-  EXPECT_EQ(Children(Find("IP External Route")),
+  EXPECT_EQ(ChildTexts(Find("IP External Route")),
             (std::vector<std::string>{
                 "Type (2 bytes) - 0x0103 (IP External Route)",
                 "Length (2 bytes) - 48",
@@ -185,18 +178,18 @@ TEST_F(EIGRP, OtherTlvs) {
   Lines(EIGRPTree, Packet(5, {Tlv(0x0002, {0, 2, 0, 0, 0xAB}), Tlv(0x0003, {4, 10, 0, 0, 1}),
                               Tlv(0x0003, {16, 0xFE, 0x80}), Tlv(0x0005, {0xFF, 0xFF, 0xFF, 0xFE}),
                               Tlv(0x0402, {1, 2, 3})}));
-  const auto root = Children(tree.Roots.at(0).get());
+  const auto root = ChildTexts(tree.Roots.at(0).get());
   ASSERT_EQ(root.size(), 12u);
   EXPECT_EQ(std::vector<std::string>(root.begin() + 7, root.end()),
             (std::vector<std::string>{"Authentication Data", "Sequence", "Sequence",
                                       "Next Multicast Sequence", "Unknown Value"}));
   EXPECT_EQ(tree.Roots.at(0)->Children.at(7)->Children.back()->Length, 5u);
   EXPECT_EQ(Text("IP Address"), "IP Address (4 bytes) - 10.0.0.1");
-  EXPECT_EQ(Children(tree.Roots.at(0)->Children.at(9).get()),
+  EXPECT_EQ(ChildTexts(tree.Roots.at(0)->Children.at(9).get()),
             (std::vector<std::string>{"Type (2 bytes) - 0x0003 (Sequence)", "Length (2 bytes) - 7",
                                       "Address Length (1 byte) - 16"}));
   EXPECT_EQ(Text("Next Multicast Sequence ("), "Next Multicast Sequence (4 bytes) - -2");
-  EXPECT_EQ(Children(tree.Roots.at(0)->Children.at(11).get()).size(), 2u);
+  EXPECT_EQ(ChildTexts(tree.Roots.at(0)->Children.at(11).get()).size(), 2u);
   EXPECT_FALSE(c.Truncated);
 }
 

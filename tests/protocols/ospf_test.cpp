@@ -71,13 +71,6 @@ Bytes RouterLsa(std::initializer_list<Bytes> links) {
   return Lsa(1, body);
 }
 
-std::vector<std::string> Children(const DetailNode* n) {
-  std::vector<std::string> out;
-  if (n)
-    for (const auto& child : n->Children) out.push_back(child->Text);
-  return out;
-}
-
 TEST_F(OSPF, HelloTree) {
   const auto lines = Lines(OSPFTree, Packet(1, Hello({"10.255.0.1", "10.255.0.3"})));
   const std::vector<std::string> want = {
@@ -114,7 +107,7 @@ TEST_F(OSPF, HelloTree) {
 TEST_F(OSPF, HelloNeighbours) {
   Lines(OSPFTree, Packet(1, Hello({})));
   EXPECT_FALSE(Has("Neighbor"));
-  EXPECT_EQ(Children(Find("OSPF Hello")).size(), 7u);
+  EXPECT_EQ(ChildTexts(Find("OSPF Hello")).size(), 7u);
 
   std::vector<std::string> many;
   for (int i = 1; i <= 40; ++i) many.push_back("10.0.0." + std::to_string(i));
@@ -240,7 +233,7 @@ TEST_F(OSPF, HeaderListsStepByTwenty) {
   Lines(OSPFTree,
         Packet(2, Concat({FrameBuilder().be16(1500).u8(0x42).u8(0x07).be32(0xFFFFFFFE), headers})));
   EXPECT_EQ(
-      Children(Find("OSPF Database Description")),
+      ChildTexts(Find("OSPF Database Description")),
       (std::vector<std::string>{"Interface MTU (2 bytes) - 1500", "OSPF Options (1 byte) - 0x42",
                                 "OSPF Flags (1 byte) - 0x07", "DD Sequence Number (4 bytes) - -2",
                                 "LSA (Router-LSA)", "LSA (Network-LSA)"}));
@@ -248,7 +241,7 @@ TEST_F(OSPF, HeaderListsStepByTwenty) {
   EXPECT_EQ(Find("LSA (Router-LSA)")->Children.size(), 8u);
 
   Lines(OSPFTree, Packet(5, headers));
-  EXPECT_EQ(Children(Find("OSPF LS Acknowledgement")),
+  EXPECT_EQ(ChildTexts(Find("OSPF LS Acknowledgement")),
             (std::vector<std::string>{"LSA (Router-LSA)", "LSA (Network-LSA)"}));
   EXPECT_EQ(Find("LSA (Network-LSA)")->Offset - kUdpPayloadAt, 44u);
   EXPECT_EQ(Text("Open"), "Open Shortest Path First (OSPF) - Link State Acknowledgement");
@@ -276,7 +269,7 @@ TEST_F(OSPF, TypeNames) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "0+44 Open Shortest Path First (OSPF) - " + std::string(k.tree));
     EXPECT_EQ(Text("Type"), "Type (1 byte) - " + std::to_string(k.type) + " (" + k.tree + ")");
-    const auto top = Children(tree.Roots.at(0).get());
+    const auto top = ChildTexts(tree.Roots.at(0).get());
     EXPECT_EQ(top.size(), *k.body ? 2u : 1u) << k.tree;
     if (*k.body) {
       EXPECT_TRUE(top.back().starts_with(k.body)) << top.back();
