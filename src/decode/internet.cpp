@@ -1,5 +1,6 @@
 #include "decode/internet.h"
 
+#include <algorithm>
 #include <string>
 
 #include "decode/context.h"
@@ -74,6 +75,14 @@ void AddDiffServNodes(DecodeContext& c, DetailNode* parent, uint8_t b, size_t at
       AddField(c, parent, "Differentiated Services Field DSCP=" + point + " ECN=" + ecn, at, 1);
   AddField(c, field, "Differentiated Services Code Point - " + point, at, 1);
   AddField(c, field, "Explicit Congestion Notification () - " + ecn, at, 1);
+}
+
+uint32_t PrefixIPv4(const DecodeContext& c, size_t at, uint8_t bits) {
+  uint32_t address = 0;
+  const std::string_view b = c.bytes(at, std::min<size_t>(PrefixBytes(bits), 4));
+  for (size_t i = 0; i < b.size(); ++i)
+    address |= uint32_t{static_cast<uint8_t>(b[i])} << (24 - 8 * i);
+  return address;
 }
 
 }  // namespace kestle

@@ -1,7 +1,7 @@
 // What the Internet protocols share beyond one unit: the names of IP
 // protocol numbers (IPv4 protocol, IPv6 next header, and wherever a message
-// names one), the RFC 1071 checksum, and the Differentiated Services lines
-// of a type of service or traffic class byte.
+// names one), the RFC 1071 checksum, the Differentiated Services lines
+// of a type of service or traffic class byte, and route prefixes.
 #pragma once
 
 #include <array>
@@ -26,5 +26,13 @@ uint16_t InternetChecksum(const DecodeContext& c, size_t at, size_t n, size_t ze
 // The "Differentiated Services Field" branch of a Type of Service or traffic
 // class byte `b` at layer position `at`.
 void AddDiffServNodes(DecodeContext& c, DetailNode* parent, uint8_t b, size_t at);
+
+// The bytes that hold a route prefix of `bits` bits: its leading bytes,
+// rounded up (a prefix of 25 bits takes 4).
+constexpr size_t PrefixBytes(uint8_t bits) { return (bits + 7u) / 8; }
+// The IPv4 address of a prefix of `bits` (up to 32) whose leading bytes
+// stand at `at`; the low bytes not given are 0, and so are those past the
+// layer.
+uint32_t PrefixIPv4(const DecodeContext& c, size_t at, uint8_t bits);
 
 }  // namespace kestle

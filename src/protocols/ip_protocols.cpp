@@ -5,17 +5,19 @@
 #include <array>
 
 #include "decode/dispatch.h"
+#include "protocols/eigrp.h"
 #include "protocols/gre.h"
 #include "protocols/icmp.h"
 #include "protocols/named.h"
+#include "protocols/ospf.h"
 #include "protocols/tcp.h"
 #include "protocols/udp.h"
 
 namespace kestle {
 
 namespace {
-// IPv4 also hands on IGMP (2), ESP (50), AH (51), EIGRP (88),
-// OSPF (89), PIM (103) and VRRP (112), which have no decoders yet.
+// IPv4 also hands on IGMP (2), ESP (50), AH (51), PIM (103) and VRRP
+// (112), which have no decoders yet.
 constexpr IpProtocolEntry kProtocols[] = {
     // protocol  over IPv4                      over IPv6
     {1, {ICMPSummary, ICMPTree}, {ICMPOverIPv6Summary, ICMPTree}},
@@ -26,8 +28,8 @@ constexpr IpProtocolEntry kProtocols[] = {
     {47, {GRESummary, GRETree}, {GREOverIPv6Summary, GRETree}},
     {50, {}, {ESPOverIPv6Summary, nullptr}},
     {58, {}, {ICMPv6Summary, ICMPv6Tree}},
-    {88, {}, {EIGRPOverIPv6Summary, nullptr}},
-    {89, {}, {OSPFOverIPv6Summary, nullptr}},
+    {88, {EIGRPSummary, EIGRPTree}, {EIGRPOverIPv6Summary, EIGRPTree}},
+    {89, {OSPFSummary, OSPFTree}, {OSPFOverIPv6Summary, OSPFTree}},
     {103, {}, {PIMOverIPv6Summary, nullptr}},
 };
 

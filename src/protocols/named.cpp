@@ -1,7 +1,6 @@
 #include "protocols/named.h"
 
 #include "decode/context.h"
-#include "decode/lookup.h"
 #include "decode/protocol_ids.h"
 
 namespace kestle {
@@ -12,16 +11,6 @@ void Label(DecodeContext& c, std::string_view text, ProtocolId id) {
   c.AddDesc(text);
   c.SetProtocol(id);
 }
-
-constexpr LookupTableRec kEigrpOpcodes[] = {
-    {1, "/Update"}, {2, "/Request"}, {3, "/Query"},
-    {4, "/Reply"},  {5, "/Hello"},   {6, "/IPX-SAP Update"},
-};
-
-constexpr LookupTableRec kOspfTypes[] = {
-    {1, "/Hello"},     {2, "/DB Description"},     {3, "/LS Request"},
-    {4, "/LS Update"}, {5, "/LS Acknowledgement"},
-};
 
 }  // namespace
 
@@ -38,15 +27,5 @@ void ESPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoESP); }
 void IGMPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoIGMP); }
 void PIMOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoPIM); }
 void STPSummary(DecodeContext&) {}
-
-void EIGRPOverIPv6Summary(DecodeContext& c) {
-  c.SetProtocol(ProtoEIGRP);
-  if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kEigrpOpcodes, ""));
-}
-
-void OSPFOverIPv6Summary(DecodeContext& c) {
-  c.SetProtocol(ProtoOSPF);
-  if (c.has(1, 1)) c.AddDesc(LookupCode(c.u8(1), kOspfTypes, "/Unknown"));
-}
 
 }  // namespace kestle

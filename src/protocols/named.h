@@ -25,9 +25,4 @@ void PIMOverIPv6Summary(DecodeContext& c);
 // Spanning tree BPDUs: their own decoder names the frame.
 void STPSummary(DecodeContext& c);
 
-// Over IPv6 the message type is named: EIGRP by its opcode, OSPF by its
-// packet type (both in the second byte).
-void EIGRPOverIPv6Summary(DecodeContext& c);
-void OSPFOverIPv6Summary(DecodeContext& c);
-
 }  // namespace kestle

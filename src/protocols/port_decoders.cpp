@@ -9,6 +9,7 @@
 #include "decode/config/port_table.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
+#include "protocols/bgp.h"
 #include "protocols/dhcp.h"
 #include "protocols/dns.h"
 #include "protocols/isakmp.h"
@@ -35,7 +36,7 @@ constexpr PortDecoderUse None() { return {}; }
 
 constexpr PortDecoderEntry kDecoders[] = {
     // code            over TCP          over UDP
-    {DecodeBGP, Decoded(), None()},
+    {DecodeBGP, Decoded({BGPSummary, BGPTree}), None()},
     {DecodeDHCP, None(), Decoded({DHCPSummary, DHCPTree})},
     {DecodeDNS, Decoded({DNSSummary, DNSTree}), Decoded({DNSSummary, DNSTree})},
     {DecodeHSRP, None(), Decoded()},

@@ -142,8 +142,10 @@ std::vector<Case> Cases() {
        "Ethernet/IPV4/GRE/IPV4", "Ethernet II/IPV4/GRE/IPV4"},
       {"v4 50", V4(50), "Ethernet/IPV4", "Ethernet II/IPV4"},
       {"v4 58", V4(58, Icmpv6Echo()), "Ethernet/IPV4", "Ethernet II/IPV4"},
-      {"v4 88", V4(88), "Ethernet/IPV4", "Ethernet II/IPV4"},
-      {"v4 89", V4(89), "Ethernet/IPV4", "Ethernet II/IPV4"},
+      {"v4 88", V4(88, Concat({{2, 5}, Bytes(18, 0)})), "Ethernet/IPV4/EIGRP",
+       "Ethernet II/IPV4/EIGRP/Hello"},
+      {"v4 89", V4(89, Concat({{2, 4, 0, 24}, Bytes(20, 0)})), "Ethernet/IPV4/OSPF",
+       "Ethernet II/IPV4/OSPF/LS Update"},
       {"v4 103", V4(103), "Ethernet/IPV4", "Ethernet II/IPV4"},
       // IP protocols over IPv6
       {"v6 1", V6(1, {8, 0, 0, 0, 0, 1, 0, 1}), "Ethernet/IPV6/ICMP",
@@ -157,8 +159,10 @@ std::vector<Case> Cases() {
       {"v6 50", V6(50), "Ethernet/IPV6/ESP", "Ethernet II/IPV6"},
       {"v6 58", V6(58, Icmpv6Echo()), "Ethernet/IPV6/ICMPV6",
        "Ethernet II/IPV6/ICMPv6/Echo Request"},
-      {"v6 88", V6(88, {2, 5, 0, 0}), "Ethernet/IPV6/EIGRP", "Ethernet II/IPV6/Hello"},
-      {"v6 89", V6(89, {2, 1, 0, 0}), "Ethernet/IPV6/OSPF", "Ethernet II/IPV6/Hello"},
+      {"v6 88", V6(88, Concat({{2, 5}, Bytes(18, 0)})), "Ethernet/IPV6/EIGRP",
+       "Ethernet II/IPV6/Hello"},
+      {"v6 89", V6(89, Concat({{3, 1, 0, 16}, Bytes(12, 0)})), "Ethernet/IPV6/OSPF",
+       "Ethernet II/IPV6/Hello"},
       {"v6 89 unknown type", V6(89, {2, 9, 0, 0}), "Ethernet/IPV6/OSPF",
        "Ethernet II/IPV6/Unknown"},
       {"v6 103", V6(103, {0x20, 0, 0, 0}), "Ethernet/IPV6/PIM", "Ethernet II/IPV6"},
@@ -257,6 +261,11 @@ std::vector<Case> Cases() {
       FrameBuilder().u8(1).u8(1).u8(6).zeros(233).be32(0x63825363).raw({53, 1, 3, 255});
   k.push_back({"udp code 2 request", Udp(67, bootp), "Ethernet/IPV4/UDP/DHCP",
                "Ethernet II/IPV4/UDP/DHCP Request"});
+  // BGP over TCP, a message after another.
+  const Bytes keepalive = Concat({Bytes(16, 0xFF), {0, 19, 4}});
+  k.push_back({"tcp code 1 keepalives",
+               V4(6, Concat({TCPHeader(40000, 179, 0x18), keepalive, keepalive})),
+               "Ethernet/IPV4/TCP/BGP", "Ethernet II/IPV4/TCP (ACK PSH)/BGP"});
   k.push_back({"udp code 7 message", Udp(123, Bytes(48, 0x23)), "Ethernet/IPV4/UDP/NTP",
                "Ethernet II/IPV4/UDP/NTP"});
   // RADIUS has a tree only: UDP's Description.
@@ -414,7 +423,9 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
        {"Domain Name System", "Dynamic Host Configuration Protocol", "Network Time Protocol",
         "Simple Network Management Protocol", "Trivial File Transport Protocol",
         "Netbios Datagram Service", "Server Message Block Protocol(SMB)", "Telnet",
-        "Transport Layer Security Protocol", "Secure Socket Layer Protocol"})
+        "Transport Layer Security Protocol", "Secure Socket Layer Protocol",
+        "Open Shortest Path First", "Enhanced Interior Gateway Routing Protocol",
+        "Border Gateway Protocol"})
     EXPECT_TRUE(roots.count(root)) << root;
 }
 

@@ -68,6 +68,14 @@ struct ServiceFixture : LayerFixture {
   bool Has(std::string_view prefix) const { return Find(prefix) != nullptr; }
 };
 
+// The texts of a line's children (none for nullptr).
+inline std::vector<std::string> ChildTexts(const DetailNode* n) {
+  std::vector<std::string> out;
+  if (n)
+    for (const auto& child : n->Children) out.push_back(child->Text);
+  return out;
+}
+
 // Malformed variants of a well-formed message: cut short at every length,
 // and with each two-byte position set to 0x0000, 0x0001 and 0xFFFF and each
 // byte lowered by one (lengths of 0, one byte short, past the end, the
