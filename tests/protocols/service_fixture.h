@@ -31,9 +31,14 @@ struct ServiceFixture : LayerFixture {
   using Builder = void (*)(DecodeContext&, DetailNode*);
   using Summariser = void (*)(DecodeContext&);
 
-  // Positions the context at `message` carried in UDP.
+  // How the message is carried: in UDP, or in a frame of the test's own
+  // (`Carry`) that holds it at `MessageAt`.
+  Bytes (*Carry)(const Bytes& message) = nullptr;
+  size_t MessageAt = kUdpPayloadAt;
+
+  // Positions the context at `message` carried in UDP (or by `Carry`).
   void AtMessage(const Bytes& message) {
-    Position(UdpFrame(message), kUdpPayloadAt);
+    Position(Carry ? Carry(message) : UdpFrame(message), MessageAt);
     c.Truncated = false;
   }
   std::string Summary(Summariser summary, const Bytes& message) {
@@ -48,8 +53,8 @@ struct ServiceFixture : LayerFixture {
     std::vector<std::string> lines;
     tree.Walk([&](const DetailNode& n, int depth) {
       lines.push_back(std::string(static_cast<size_t>(2 * depth), ' ') +
-                      std::to_string(n.Offset - kUdpPayloadAt) + "+" + std::to_string(n.Length) +
-                      " " + n.Text);
+                      std::to_string(n.Offset - MessageAt) + "+" + std::to_string(n.Length) + " " +
+                      n.Text);
     });
     return lines;
   }
