@@ -9,15 +9,8 @@
 namespace kestle::test {
 namespace {
 
-Bytes IgmpFrame(const Bytes& message) {
-  return EthernetFrame(IPv4Packet(2, message, "192.168.10.23", "224.0.0.22"), 0x0800);
-}
-
 struct IGMP : ServiceFixture {
-  IGMP() {
-    Carry = IgmpFrame;
-    MessageAt = kEthernetLength + kIPv4Length;
-  }
+  IGMP() : ServiceFixture(IpFrame<2>, kIpPayloadAt) {}
 };
 
 // A CGMP message behind 802.3, LLC and SNAP (00-00-0C, 0x2001).
@@ -29,10 +22,7 @@ Bytes CgmpFrame(const Bytes& message) {
 }
 
 struct CGMP : ServiceFixture {
-  CGMP() {
-    Carry = CgmpFrame;
-    MessageAt = kEthernetLength + 8;
-  }
+  CGMP() : ServiceFixture(CgmpFrame, kEthernetLength + 8) {}
 };
 
 Bytes Message(uint8_t type, uint8_t maxResponse, std::string_view group) {

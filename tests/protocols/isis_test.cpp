@@ -17,10 +17,7 @@ Bytes LlcFrame(const Bytes& pdu) {
 }
 
 struct ISIS : ServiceFixture {
-  ISIS() {
-    Carry = LlcFrame;
-    MessageAt = kLlcPayloadAt;
-  }
+  ISIS() : ServiceFixture(LlcFrame, kLlcPayloadAt) {}
 };
 
 const Bytes kSystem = {0x19, 0x21, 0x68, 0x01, 0x02, 0x53};  // 1921.6801.0253
@@ -95,6 +92,9 @@ TEST_F(ISIS, Summaries) {
     EXPECT_EQ(Summary(ISISSummary, k.pdu), k.summary);
     EXPECT_EQ(StackHas(ProtoISIS), k.recorded);
   }
+  // Another network layer protocol has no IS-IS branch.
+  EXPECT_TRUE(Lines(ISISTree, {0x81, 27, 1, 0, 15, 1, 0, 0}).empty());
+  EXPECT_TRUE(Lines(ISISTree, {}).empty());
 }
 
 TEST_F(ISIS, LanHelloTree) {

@@ -11,15 +11,8 @@ namespace kestle::test {
 namespace {
 
 // A PIM message in IPv4 (protocol 103).
-Bytes PimFrame(const Bytes& message) {
-  return EthernetFrame(IPv4Packet(103, message, "192.168.10.253", "224.0.0.13"), 0x0800);
-}
-
 struct PIM : ServiceFixture {
-  PIM() {
-    Carry = PimFrame;
-    MessageAt = kEthernetLength + kIPv4Length;
-  }
+  PIM() : ServiceFixture(IpFrame<103>, kIpPayloadAt) {}
   // Whether a line's text contains `part`.
   bool Shows(const std::vector<std::string>& lines, std::string_view part) const {
     return std::any_of(lines.begin(), lines.end(),

@@ -8,15 +8,8 @@
 namespace kestle::test {
 namespace {
 
-Bytes VrrpFrame(const Bytes& message) {
-  return EthernetFrame(IPv4Packet(112, message, "192.168.10.252", "224.0.0.18"), 0x0800);
-}
-
 struct VRRP : ServiceFixture {
-  VRRP() {
-    Carry = VrrpFrame;
-    MessageAt = kEthernetLength + kIPv4Length;
-  }
+  VRRP() : ServiceFixture(IpFrame<112>, kIpPayloadAt) {}
 };
 using HSRP = ServiceFixture;
 
