@@ -8,20 +8,22 @@
 #include "protocols/eigrp.h"
 #include "protocols/gre.h"
 #include "protocols/icmp.h"
+#include "protocols/igmp.h"
 #include "protocols/named.h"
 #include "protocols/ospf.h"
+#include "protocols/pim.h"
 #include "protocols/tcp.h"
 #include "protocols/udp.h"
+#include "protocols/vrrp.h"
 
 namespace kestle {
 
 namespace {
-// IPv4 also hands on IGMP (2), ESP (50), AH (51), PIM (103) and VRRP
-// (112), which have no decoders yet.
+// IPv4 also hands on ESP (50) and AH (51), which have no decoders yet.
 constexpr IpProtocolEntry kProtocols[] = {
     // protocol  over IPv4                      over IPv6
     {1, {ICMPSummary, ICMPTree}, {ICMPOverIPv6Summary, ICMPTree}},
-    {2, {}, {IGMPOverIPv6Summary, nullptr}},
+    {2, {IGMPSummary, IGMPTree}, {IGMPOverIPv6Summary, IGMPTree}},
     {6, {TCPSummary, TCPTree}, {TCPSummary, TCPTree}},
     {17, {UDPSummary, UDPTree}, {UDPSummary, UDPTree}},
     {46, {RSVPSummary, nullptr}, {RSVPOverIPv6Summary, nullptr}},
@@ -30,7 +32,8 @@ constexpr IpProtocolEntry kProtocols[] = {
     {58, {}, {ICMPv6Summary, ICMPv6Tree}},
     {88, {EIGRPSummary, EIGRPTree}, {EIGRPOverIPv6Summary, EIGRPTree}},
     {89, {OSPFSummary, OSPFTree}, {OSPFOverIPv6Summary, OSPFTree}},
-    {103, {}, {PIMOverIPv6Summary, nullptr}},
+    {103, {PIMSummary, PIMTree}, {PIMOverIPv6Summary, PIMTree}},
+    {112, {VRRPSummary, VRRPTree}, {}},
 };
 
 bool HandsOn(const DecoderUnit& u) { return u.Summary || u.Tree; }

@@ -10,7 +10,9 @@
 #include "decode/fields.h"
 #include "decode/lookup.h"
 #include "decode/text.h"
+#include "protocols/cgmp.h"
 #include "protocols/ipv4.h"
+#include "protocols/iso.h"
 #include "protocols/named.h"
 #include "protocols/netbios.h"
 
@@ -70,12 +72,15 @@ constexpr LlcSapEntry kSaps[] = {
     {0x0C, {SNASummary, nullptr}},
     {0x42, {STPSummary, nullptr}},
     {0xF0, {NetbiosLLCSummary, NetbiosLLCTree}},
+    {0xFE, {ISISSummary, ISISTree}},
 };
 // A SNAP header with an organisation listed here and a type it does not
 // list gets "OC=... eType=..." in the Description.
 constexpr SnapEntry kSnaps[] = {
-    {kOuiCisco, 0x010B, {STPSummary, nullptr}},  {kOuiCisco, 0x2000, {CDPSummary, nullptr}},
-    {kOuiCisco, 0x2001, {CGMPSummary, nullptr}}, {kOuiCisco, 0x2003, {VTPOverSNAPSummary, nullptr}},
+    {kOuiCisco, 0x010B, {STPSummary, nullptr}},
+    {kOuiCisco, 0x2000, {CDPSummary, nullptr}},
+    {kOuiCisco, 0x2001, {CGMPSummary, CGMPTree}},
+    {kOuiCisco, 0x2003, {VTPOverSNAPSummary, nullptr}},
     {kOuiCisco, 0x2004, {DTPSummary, nullptr}},
 };
 

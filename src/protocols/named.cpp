@@ -16,7 +16,6 @@ void Label(DecodeContext& c, std::string_view text, ProtocolId id) {
 
 void SNASummary(DecodeContext& c) { Label(c, "/SNA", ProtoSNA); }
 void CDPSummary(DecodeContext& c) { Label(c, "/CDP", ProtoCDP); }
-void CGMPSummary(DecodeContext& c) { Label(c, "/CGMP", ProtoCGMP); }
 void DTPSummary(DecodeContext& c) { Label(c, "/DTP", ProtoDTP); }
 void LoopbackSummary(DecodeContext& c) { Label(c, "/Loopback", ProtoLoopback); }
 void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
@@ -24,8 +23,6 @@ void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
 void VTPOverSNAPSummary(DecodeContext& c) { c.SetProtocol(ProtoVTP); }
 void RSVPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoRSVP); }
 void ESPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoESP); }
-void IGMPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoIGMP); }
-void PIMOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoPIM); }
 void STPSummary(DecodeContext&) {}
 
 }  // namespace kestle

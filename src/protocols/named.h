@@ -8,10 +8,9 @@ namespace kestle {
 
 class DecodeContext;
 
-// "/SNA", "/CDP", "/CGMP", "/DTP", "/Loopback", "/RSVP" and the protocol.
+// "/SNA", "/CDP", "/DTP", "/Loopback", "/RSVP" and the protocol.
 void SNASummary(DecodeContext& c);
 void CDPSummary(DecodeContext& c);
-void CGMPSummary(DecodeContext& c);
 void DTPSummary(DecodeContext& c);
 void LoopbackSummary(DecodeContext& c);
 void RSVPSummary(DecodeContext& c);
@@ -20,8 +19,6 @@ void RSVPSummary(DecodeContext& c);
 void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
 void ESPOverIPv6Summary(DecodeContext& c);
-void IGMPOverIPv6Summary(DecodeContext& c);
-void PIMOverIPv6Summary(DecodeContext& c);
 // Spanning tree BPDUs: their own decoder names the frame.
 void STPSummary(DecodeContext& c);
 

@@ -12,10 +12,13 @@
 #include "protocols/bgp.h"
 #include "protocols/dhcp.h"
 #include "protocols/dns.h"
+#include "protocols/hsrp.h"
 #include "protocols/isakmp.h"
 #include "protocols/netbios.h"
 #include "protocols/ntp.h"
 #include "protocols/radius.h"
+#include "protocols/rip.h"
+#include "protocols/ripng.h"
 #include "protocols/rtp.h"
 #include "protocols/snmp.h"
 #include "protocols/ssl.h"
@@ -39,7 +42,7 @@ constexpr PortDecoderEntry kDecoders[] = {
     {DecodeBGP, Decoded({BGPSummary, BGPTree}), None()},
     {DecodeDHCP, None(), Decoded({DHCPSummary, DHCPTree})},
     {DecodeDNS, Decoded({DNSSummary, DNSTree}), Decoded({DNSSummary, DNSTree})},
-    {DecodeHSRP, None(), Decoded()},
+    {DecodeHSRP, None(), Decoded({HSRPSummary, HSRPTree})},
     {DecodeHTTP, Decoded(), Decoded()},
     // Session service over TCP, name service over UDP (datagram service:
     // kVariants).
@@ -47,8 +50,8 @@ constexpr PortDecoderEntry kDecoders[] = {
      Decoded({NetbiosNameSummary, NetbiosNameTree})},
     {DecodeNTP, None(), Decoded({NTPSummary, NTPTree})},
     {DecodeRADIUS, None(), TreeOnly({nullptr, RADIUSTree})},
-    {DecodeRIP, None(), Decoded()},
-    {DecodeRIPng, None(), Decoded()},
+    {DecodeRIP, None(), Decoded({RIPSummary, RIPTree})},
+    {DecodeRIPng, None(), Decoded({RIPngSummary, RIPngTree})},
     {DecodeSNMP, None(), Decoded({SNMPSummary, SNMPTree})},
     {DecodeTacacs, Decoded({TACACSSummary, TACACSTree}), Decoded({TACACSSummary, TACACSTree})},
     {DecodeTFTP, None(), Decoded({TFTPSummary, TFTPTree})},

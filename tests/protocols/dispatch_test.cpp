@@ -40,6 +40,18 @@ Bytes Snap(uint32_t oui, uint16_t type, const Bytes& payload) {
   return FrameBuilder().ether(kB, kA, static_cast<uint16_t>(body.size())).raw(body).padTo(60);
 }
 const Bytes kArp = ArpRequest(kA, "10.0.0.1", "10.0.0.2");
+// An IS-IS LAN hello without TLVs, an IGMP query, a PIM hello with a hold
+// time and a VRRP advertisement of one address.
+const Bytes kIsisHello = FrameBuilder()
+                             .raw({0x83, 27, 1, 0, 15, 1, 0, 0, 1})
+                             .raw({1, 2, 3, 4, 5, 6})
+                             .be16(30)
+                             .be16(27)
+                             .u8(64)
+                             .raw({1, 2, 3, 4, 5, 6, 1});
+const Bytes kIgmpQuery = {0x11, 100, 0xEE, 0x9B, 0, 0, 0, 0};
+const Bytes kPimHello = FrameBuilder().raw({0x20, 0, 0, 0}).be16(1).be16(2).be16(105);
+const Bytes kVrrp = FrameBuilder().raw({0x21, 10, 100, 1, 0, 1, 0, 0, 10, 0, 0, 1}).zeros(8);
 Bytes V4(uint8_t protocol, const Bytes& payload = Bytes(8, 0)) {
   return Ether(0x0800, IPv4Packet(protocol, payload, "10.0.0.1", "10.0.0.2"));
 }
@@ -122,10 +134,15 @@ std::vector<Case> Cases() {
       {"sap 0C", Llc(0x0C, {1}), "Ethernet/SNA", "802.3/SNA"},
       {"sap 42", Llc(0x42, {0, 0, 0}), "Ethernet/Unknown", "802.3"},
       {"sap F0", Llc(0xF0, {1}), "Ethernet/Netbios", "802.3/Netbios"},
+      {"sap FE", Llc(0xFE, kIsisHello), "Ethernet/IS-IS", "802.3/IS-IS L1-Hello"},
+      {"sap FE other network layer", Llc(0xFE, {0x81, 0}), "Ethernet/Unknown", "802.3"},
+      {"sap FE empty", Llc(0xFE, {}), "Ethernet/Unknown", "802.3/ISO NL"},
       // SNAP by organisation and type
       {"snap 00000C 010B", Snap(0x0C, 0x010B, {}), "Ethernet/Unknown", "802.3/SNAP"},
       {"snap 00000C 2000", Snap(0x0C, 0x2000, {}), "Ethernet/CDP", "802.3/SNAP/CDP"},
       {"snap 00000C 2001", Snap(0x0C, 0x2001, {}), "Ethernet/CGMP", "802.3/SNAP/CGMP"},
+      {"snap 00000C 2001 join", Snap(0x0C, 0x2001, Concat({{0x10, 0, 0, 1}, Bytes(12, 1)})),
+       "Ethernet/CGMP", "802.3/SNAP/CGMP"},
       {"snap 00000C 2003", Snap(0x0C, 0x2003, {}), "Ethernet/VTP", "802.3/SNAP"},
       {"snap 00000C 2004", Snap(0x0C, 0x2004, {}), "Ethernet/DTP", "802.3/SNAP/DTP"},
       {"snap 00000C other", Snap(0x0C, 0x1234, {}), "Ethernet/Unknown",
@@ -133,7 +150,7 @@ std::vector<Case> Cases() {
       // IP protocols over IPv4
       {"v4 1", V4(1, {8, 0, 0, 0, 0, 1, 0, 1}), "Ethernet/IPV4/ICMP",
        "Ethernet II/IPV4/ICMP/Echo Request"},
-      {"v4 2", V4(2), "Ethernet/IPV4", "Ethernet II/IPV4"},
+      {"v4 2", V4(2, kIgmpQuery), "Ethernet/IPV4/IGMP", "Ethernet II/IPV4/IGMP/Membership Query"},
       {"v4 6", V4(6, TCPHeader(40000, 40001, 0)), "Ethernet/IPV4/TCP", "Ethernet II/IPV4/TCP"},
       {"v4 17", V4(17, UDPHeader(40000, 40001, -1, 0)), "Ethernet/IPV4/UDP",
        "Ethernet II/IPV4/UDP/Unknown"},
@@ -146,11 +163,12 @@ std::vector<Case> Cases() {
        "Ethernet II/IPV4/EIGRP/Hello"},
       {"v4 89", V4(89, Concat({{2, 4, 0, 24}, Bytes(20, 0)})), "Ethernet/IPV4/OSPF",
        "Ethernet II/IPV4/OSPF/LS Update"},
-      {"v4 103", V4(103), "Ethernet/IPV4", "Ethernet II/IPV4"},
+      {"v4 103", V4(103, kPimHello), "Ethernet/IPV4/PIM", "Ethernet II/IPV4/PIM/Hello"},
+      {"v4 112", V4(112, kVrrp), "Ethernet/IPV4/VRRP", "Ethernet II/IPV4/VRRP Advertisement"},
       // IP protocols over IPv6
       {"v6 1", V6(1, {8, 0, 0, 0, 0, 1, 0, 1}), "Ethernet/IPV6/ICMP",
        "Ethernet II/IPV6/Echo Request"},
-      {"v6 2", V6(2, {0x11, 0, 0, 0}), "Ethernet/IPV6/IGMP", "Ethernet II/IPV6"},
+      {"v6 2", V6(2, kIgmpQuery), "Ethernet/IPV6/IGMP", "Ethernet II/IPV6/Membership Query"},
       {"v6 6", V6(6, TCPHeader(40000, 40001, 0)), "Ethernet/IPV6/TCP", "Ethernet II/IPV6/TCP"},
       {"v6 17", V6(17, UDPHeader(40000, 40001, -1, 0)), "Ethernet/IPV6/UDP",
        "Ethernet II/IPV6/UDP/Unknown"},
@@ -165,7 +183,8 @@ std::vector<Case> Cases() {
        "Ethernet II/IPV6/Hello"},
       {"v6 89 unknown type", V6(89, {2, 9, 0, 0}), "Ethernet/IPV6/OSPF",
        "Ethernet II/IPV6/Unknown"},
-      {"v6 103", V6(103, {0x20, 0, 0, 0}), "Ethernet/IPV6/PIM", "Ethernet II/IPV6"},
+      {"v6 103", V6(103, kPimHello), "Ethernet/IPV6/PIM", "Ethernet II/IPV6/Hello"},
+      {"v6 112", V6(112, kVrrp), "Ethernet/IPV6", "Ethernet II/IPV6"},  // not over IPv6
       // PPP protocols, in PPP frames behind their EtherType
       {"ppp 0021", Ether(0x880B, Concat({{0x21}, IPv4Packet(0xFD, {})})), "Ethernet/PPP/IPV4",
        "Ethernet II/PPP/IPV4"},
@@ -268,6 +287,17 @@ std::vector<Case> Cases() {
                "Ethernet/IPV4/TCP/BGP", "Ethernet II/IPV4/TCP (ACK PSH)/BGP"});
   k.push_back({"udp code 7 message", Udp(123, Bytes(48, 0x23)), "Ethernet/IPV4/UDP/NTP",
                "Ethernet II/IPV4/UDP/NTP"});
+  // The routing and redundancy protocols over UDP.
+  k.push_back(
+      {"udp code 4 hello",
+       Udp(1985, FrameBuilder().raw({0, 0, 16, 3, 10, 100, 1, 0}).zeros(8).be32(0x0A000001)),
+       "Ethernet/IPV4/UDP/HSRP", "Ethernet II/IPV4/UDP/HSRP Op=Hello,State=Active"});
+  k.push_back({"udp code 9 response",
+               Udp(520, FrameBuilder().raw({2, 2, 0, 0}).be16(2).zeros(14).be32(1)),
+               "Ethernet/IPV4/UDP/RIP", "Ethernet II/IPV4/UDP/RIP Response"});
+  k.push_back({"udp code 10 response",
+               V6(17, UDPDatagram(521, 521, Concat({{2, 1, 0, 0}, Bytes(20, 0)}))),
+               "Ethernet/IPV6/UDP/RIPng", "Ethernet II/IPV6/UDP/RIPng/Response"});
   // RADIUS has a tree only: UDP's Description.
   const Bytes radius = FrameBuilder().u8(1).u8(1).be16(20).zeros(16);
   k.push_back({"udp code 8 access-request", Udp(1812, radius), "Ethernet/IPV4/UDP",
@@ -406,6 +436,8 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
       {"TCP Header", TreeImage::Segment},
       {"UDP Header", TreeImage::Datagram},
       {"Internet Security Association and Key Management Protocol", TreeImage::Security},
+      {"Cisco Hot Standby Router Protocol", TreeImage::Protocol},
+      {"Cisco Group Management Protocol", TreeImage::Protocol},
   };
   std::set<std::string> roots;
   for (uint32_t i = 0; i < cases.size(); ++i) {
@@ -425,7 +457,9 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
         "Netbios Datagram Service", "Server Message Block Protocol(SMB)", "Telnet",
         "Transport Layer Security Protocol", "Secure Socket Layer Protocol",
         "Open Shortest Path First", "Enhanced Interior Gateway Routing Protocol",
-        "Border Gateway Protocol"})
+        "Border Gateway Protocol", "Intra Domain Routeing Protocol",
+        "Internet Group Management Protocol", "Protocol Independent Multicast",
+        "Virtual Router Redundancy Protocol", "Routing Information Protocol", "RIPng"})
     EXPECT_TRUE(roots.count(root)) << root;
 }
 

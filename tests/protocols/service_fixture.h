@@ -22,6 +22,15 @@ inline Bytes UdpFrame(const Bytes& payload, uint16_t src = 40000, uint16_t dst =
   return EthernetFrame(IPv4Packet(17, udp, "10.0.0.1", "10.0.0.2"), 0x0800);
 }
 
+// Where the payload of the IPv4 packets of IpFrame starts.
+constexpr size_t kIpPayloadAt = kEthernetLength + kIPv4Length;
+
+// `message` as the payload of an IPv4 packet of `Protocol` in Ethernet.
+template <uint8_t Protocol>
+Bytes IpFrame(const Bytes& message) {
+  return EthernetFrame(IPv4Packet(Protocol, message, "192.168.10.253", "224.0.0.13"), 0x0800);
+}
+
 inline Bytes TcpFrame(const Bytes& payload, uint16_t src = 40000, uint16_t dst = 49) {
   return EthernetFrame(
       IPv4Packet(6, Concat({TCPHeader(src, dst, 0x18), payload}), "10.0.0.1", "10.0.0.2"), 0x0800);
@@ -31,9 +40,18 @@ struct ServiceFixture : LayerFixture {
   using Builder = void (*)(DecodeContext&, DetailNode*);
   using Summariser = void (*)(DecodeContext&);
 
-  // Positions the context at `message` carried in UDP.
+  using Carrier = Bytes (*)(const Bytes& message);
+  // How the message is carried: in UDP, or in a frame of the test's own
+  // (`Carry`) that holds it at `MessageAt`.
+  Carrier Carry = nullptr;
+  size_t MessageAt = kUdpPayloadAt;
+
+  ServiceFixture() = default;
+  ServiceFixture(Carrier carry, size_t at) : Carry(carry), MessageAt(at) {}
+
+  // Positions the context at `message` carried in UDP (or by `Carry`).
   void AtMessage(const Bytes& message) {
-    Position(UdpFrame(message), kUdpPayloadAt);
+    Position(Carry ? Carry(message) : UdpFrame(message), MessageAt);
     c.Truncated = false;
   }
   std::string Summary(Summariser summary, const Bytes& message) {
@@ -48,8 +66,8 @@ struct ServiceFixture : LayerFixture {
     std::vector<std::string> lines;
     tree.Walk([&](const DetailNode& n, int depth) {
       lines.push_back(std::string(static_cast<size_t>(2 * depth), ' ') +
-                      std::to_string(n.Offset - kUdpPayloadAt) + "+" + std::to_string(n.Length) +
-                      " " + n.Text);
+                      std::to_string(n.Offset - MessageAt) + "+" + std::to_string(n.Length) + " " +
+                      n.Text);
     });
     return lines;
   }
