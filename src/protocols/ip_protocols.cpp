@@ -5,6 +5,8 @@
 #include <array>
 
 #include "decode/dispatch.h"
+#include "protocols/ah.h"
+#include "protocols/esp.h"
 #include "protocols/icmp.h"
 #include "protocols/named.h"
 #include "protocols/tcp.h"
@@ -13,7 +15,7 @@
 namespace kestle {
 
 namespace {
-// IPv4 also hands on IGMP (2), GRE (47), ESP (50), AH (51), EIGRP (88),
+// IPv4 also hands on IGMP (2), GRE (47), EIGRP (88),
 // OSPF (89), PIM (103) and VRRP (112), which have no decoders yet.
 constexpr IpProtocolEntry kProtocols[] = {
     // protocol  over IPv4                      over IPv6
@@ -23,7 +25,8 @@ constexpr IpProtocolEntry kProtocols[] = {
     {17, {UDPSummary, UDPTree}, {UDPSummary, UDPTree}},
     {46, {RSVPSummary, nullptr}, {RSVPOverIPv6Summary, nullptr}},
     {47, {}, {GREOverIPv6Summary, nullptr}},
-    {50, {}, {ESPOverIPv6Summary, nullptr}},
+    {50, {ESPSummary, ESPTree}, {ESPOverIPv6Summary, ESPTree}},
+    {51, {AHSummary, AHTree}, {AHSummary, AHTree}},
     {58, {}, {ICMPv6Summary, ICMPv6Tree}},
     {88, {}, {EIGRPOverIPv6Summary, nullptr}},
     {89, {}, {OSPFOverIPv6Summary, nullptr}},

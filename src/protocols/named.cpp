@@ -35,7 +35,6 @@ void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
 void VTPOverSNAPSummary(DecodeContext& c) { c.SetProtocol(ProtoVTP); }
 void RSVPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoRSVP); }
 void GREOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoGRE); }
-void ESPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoESP); }
 void IGMPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoIGMP); }
 void PIMOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoPIM); }
 void STPSummary(DecodeContext&) {}

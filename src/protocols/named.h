@@ -20,7 +20,6 @@ void RSVPSummary(DecodeContext& c);
 void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
 void GREOverIPv6Summary(DecodeContext& c);
-void ESPOverIPv6Summary(DecodeContext& c);
 void IGMPOverIPv6Summary(DecodeContext& c);
 void PIMOverIPv6Summary(DecodeContext& c);
 // Spanning tree BPDUs: their own decoder names the frame.
