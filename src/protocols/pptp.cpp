@@ -114,17 +114,15 @@ constexpr Field kHeaderFields[] = {
 constexpr Field kStartRequest[] = {
     {"Protocol Version () - ", 12, 2, S::Version},
     {"Reserved () ", 14, 2},
-    {"Framing Capabilities () - ", 16, 4, S::Coded, kFramingTypes},
-    {"Bearer Capabilities () - ", 20, 4, S::Coded, kBearerTypes},
-    {"Maximum Channels () - ", 24, 2, S::Number},
-    {"Firmware Revision () - ", 26, 2, S::Number},
-    {"Host Name () - ", 28, 64, S::String},
-    {"Vendor Name () - ", 92, 64, S::String},
 };
 constexpr Field kStartReply[] = {
     {"Protocol Version () - ", 12, 2, S::Version},
     {"Result Code () - ", 14, 1, S::Coded, kStartReplyResults},
     {"Error Code () - ", 15, 1, S::Coded, kErrorCodes},
+};
+// What the Start-Control-Connection request and reply both carry after
+// their first four bytes.
+constexpr Field kCapabilities[] = {
     {"Framing Capabilities () - ", 16, 4, S::Coded, kFramingTypes},
     {"Bearer Capabilities () - ", 20, 4, S::Coded, kBearerTypes},
     {"Maximum Channels () - ", 24, 2, S::Number},
@@ -216,37 +214,42 @@ constexpr Field kSetLinkInfo[] = {
     {"Receive ACCM () - 0x", 20, 4, S::Hex},
 };
 
-// The body of each control message type; WAN-Error-Notify and unknown
-// types have none shown.
-std::span<const Field> BodyOf(uint16_t type) {
+// The body of each control message type: its fields, then those it shares
+// with another type. WAN-Error-Notify and unknown types have none shown.
+struct Body {
+  std::span<const Field> Own;
+  std::span<const Field> Shared = {};
+};
+
+Body BodyOf(uint16_t type) {
   switch (type) {
     case 1:
-      return kStartRequest;
+      return {kStartRequest, kCapabilities};
     case 2:
-      return kStartReply;
+      return {kStartReply, kCapabilities};
     case 3:
-      return kStopRequest;
+      return {kStopRequest};
     case 4:
-      return kStopReply;
+      return {kStopReply};
     case 5:
     case 6:
-      return kEcho;
+      return {kEcho};
     case 7:
-      return kOutgoingRequest;
+      return {kOutgoingRequest};
     case 8:
-      return kOutgoingReply;
+      return {kOutgoingReply};
     case 9:
-      return kIncomingRequest;
+      return {kIncomingRequest};
     case 10:
-      return kIncomingReply;
+      return {kIncomingReply};
     case 11:
-      return kIncomingConnected;
+      return {kIncomingConnected};
     case 12:
-      return kClearRequest;
+      return {kClearRequest};
     case 13:
-      return kDisconnectNotify;
+      return {kDisconnectNotify};
     case 15:
-      return kSetLinkInfo;
+      return {kSetLinkInfo};
     default:
       return {};
   }
@@ -289,7 +292,9 @@ void PPTPTree(DecodeContext& c, DetailNode* parent) {
   c.limit(length);
   DetailNode* root = AddBranch(c, parent, "Point to Point Tunneling Protocol (PPTP)", 0, length);
   AddFields(c, root, kHeaderFields);
-  AddFields(c, root, BodyOf(c.be16(8)));
+  const Body body = BodyOf(c.be16(8));
+  AddFields(c, root, body.Own);
+  AddFields(c, root, body.Shared);
   c.restore(layer);
 }
 
