@@ -5,7 +5,9 @@
 #include <array>
 
 #include "decode/dispatch.h"
+#include "protocols/ah.h"
 #include "protocols/eigrp.h"
+#include "protocols/esp.h"
 #include "protocols/gre.h"
 #include "protocols/icmp.h"
 #include "protocols/igmp.h"
@@ -19,7 +21,6 @@
 namespace kestle {
 
 namespace {
-// IPv4 also hands on ESP (50) and AH (51), which have no decoders yet.
 constexpr IpProtocolEntry kProtocols[] = {
     // protocol  over IPv4                      over IPv6
     {1, {ICMPSummary, ICMPTree}, {ICMPOverIPv6Summary, ICMPTree}},
@@ -28,7 +29,8 @@ constexpr IpProtocolEntry kProtocols[] = {
     {17, {UDPSummary, UDPTree}, {UDPSummary, UDPTree}},
     {46, {RSVPSummary, nullptr}, {RSVPOverIPv6Summary, nullptr}},
     {47, {GRESummary, GRETree}, {GREOverIPv6Summary, GRETree}},
-    {50, {}, {ESPOverIPv6Summary, nullptr}},
+    {50, {ESPSummary, ESPTree}, {ESPOverIPv6Summary, ESPTree}},
+    {51, {AHSummary, AHTree}, {AHSummary, AHTree}},
     {58, {}, {ICMPv6Summary, ICMPv6Tree}},
     {88, {EIGRPSummary, EIGRPTree}, {EIGRPOverIPv6Summary, EIGRPTree}},
     {89, {OSPFSummary, OSPFTree}, {OSPFOverIPv6Summary, OSPFTree}},

@@ -22,7 +22,6 @@ void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
 
 void VTPOverSNAPSummary(DecodeContext& c) { c.SetProtocol(ProtoVTP); }
 void RSVPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoRSVP); }
-void ESPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoESP); }
 void STPSummary(DecodeContext&) {}
 
 }  // namespace kestle

@@ -18,7 +18,6 @@ void RSVPSummary(DecodeContext& c);
 // Recorded in the protocol stack without a text.
 void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
-void ESPOverIPv6Summary(DecodeContext& c);
 // Spanning tree BPDUs: their own decoder names the frame.
 void STPSummary(DecodeContext& c);
 

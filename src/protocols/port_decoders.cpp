@@ -11,16 +11,24 @@
 #include "decode/dispatch.h"
 #include "protocols/bgp.h"
 #include "protocols/dhcp.h"
+#include "protocols/dlsw.h"
 #include "protocols/dns.h"
 #include "protocols/hsrp.h"
+#include "protocols/http.h"
 #include "protocols/isakmp.h"
+#include "protocols/iscsi.h"
 #include "protocols/netbios.h"
 #include "protocols/ntp.h"
+#include "protocols/pptp.h"
 #include "protocols/radius.h"
 #include "protocols/rip.h"
 #include "protocols/ripng.h"
 #include "protocols/rtp.h"
+#include "protocols/rtsp.h"
+#include "protocols/sip.h"
+#include "protocols/smtp.h"
 #include "protocols/snmp.h"
+#include "protocols/socks.h"
 #include "protocols/ssl.h"
 #include "protocols/tacacs.h"
 #include "protocols/telnet.h"
@@ -43,7 +51,7 @@ constexpr PortDecoderEntry kDecoders[] = {
     {DecodeDHCP, None(), Decoded({DHCPSummary, DHCPTree})},
     {DecodeDNS, Decoded({DNSSummary, DNSTree}), Decoded({DNSSummary, DNSTree})},
     {DecodeHSRP, None(), Decoded({HSRPSummary, HSRPTree})},
-    {DecodeHTTP, Decoded(), Decoded()},
+    {DecodeHTTP, Decoded({HTTPSummary, HTTPTree}), Decoded({HTTPSummary, HTTPTree})},
     // Session service over TCP, name service over UDP (datagram service:
     // kVariants).
     {DecodeNetbios, Decoded({NetbiosSessionSummary, NetbiosSessionTree}),
@@ -56,17 +64,17 @@ constexpr PortDecoderEntry kDecoders[] = {
     {DecodeTacacs, Decoded({TACACSSummary, TACACSTree}), Decoded({TACACSSummary, TACACSTree})},
     {DecodeTFTP, None(), Decoded({TFTPSummary, TFTPTree})},
     {DecodeISAKMP, None(), Decoded({ISAKMPSummary, ISAKMPTree})},
-    {DecodePPTP, Decoded(), None()},
+    {DecodePPTP, Decoded({PPTPSummary, PPTPTree}), None()},
     {DecodeRTP, None(), Decoded({RTPSummary, RTPTree})},
-    {DecodeSocks, Decoded(), None()},
+    {DecodeSocks, Decoded({SOCKSSummary, SOCKSTree}), None()},
     {DecodeSSL, Decoded({SSLSummary, SSLTree}), None()},
-    {DecodeSSDP, None(), Decoded()},
-    {DecodeRTSP, Decoded(), None()},
-    {DecodeSIP, Decoded(), Decoded()},
-    {DecodeSMTP, Decoded(), None()},
+    {DecodeSSDP, None(), Decoded({SSDPSummary, HTTPTree})},
+    {DecodeRTSP, Decoded({RTSPSummary, RTSPTree}), None()},
+    {DecodeSIP, Decoded({SIPSummary, SIPTree}), Decoded({SIPSummary, SIPTree})},
+    {DecodeSMTP, Decoded({SMTPSummary, SMTPTree}), None()},
     {DecodeTelnet, Decoded({TelnetSummary, TelnetTree}), None()},
-    {DecodeDLSw, SummaryOnly(), None()},
-    {DecodeiSCSI, Decoded(), None()},
+    {DecodeDLSw, SummaryOnly({DLSwSummary, nullptr}), None()},
+    {DecodeiSCSI, Decoded({ISCSISummary, ISCSITree}), None()},
 };
 
 constexpr PortVariantEntry kVariants[] = {

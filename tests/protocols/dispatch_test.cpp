@@ -157,7 +157,10 @@ std::vector<Case> Cases() {
       {"v4 46", V4(46), "Ethernet/IPV4/RSVP", "Ethernet II/IPV4/RSVP"},
       {"v4 47", V4(47, Concat({{0, 0, 0x08, 0x00}, IPv4Packet(0xFD, {})})),
        "Ethernet/IPV4/GRE/IPV4", "Ethernet II/IPV4/GRE/IPV4"},
-      {"v4 50", V4(50), "Ethernet/IPV4", "Ethernet II/IPV4"},
+      {"v4 50", V4(50), "Ethernet/IPV4/ESP", "Ethernet II/IPV4/ESP"},
+      // AH hands its payload on as the IP version that carries it does.
+      {"v4 51", V4(51, Concat({{1, 4}, Bytes(22, 0), {8, 0, 0, 0, 0, 1, 0, 1}})),
+       "Ethernet/IPV4/AH/ICMP", "Ethernet II/IPV4/AH/ICMP/Echo Request"},
       {"v4 58", V4(58, Icmpv6Echo()), "Ethernet/IPV4", "Ethernet II/IPV4"},
       {"v4 88", V4(88, Concat({{2, 5}, Bytes(18, 0)})), "Ethernet/IPV4/EIGRP",
        "Ethernet II/IPV4/EIGRP/Hello"},
@@ -175,6 +178,8 @@ std::vector<Case> Cases() {
       {"v6 46", V6(46), "Ethernet/IPV6/RSVP", "Ethernet II/IPV6"},
       {"v6 47", V6(47), "Ethernet/IPV6/GRE", "Ethernet II/IPV6"},
       {"v6 50", V6(50), "Ethernet/IPV6/ESP", "Ethernet II/IPV6"},
+      {"v6 51", V6(51, Concat({{50, 4}, Bytes(22, 0), Bytes(8, 0)})), "Ethernet/IPV6/AH/ESP",
+       "Ethernet II/IPV6/AH"},
       {"v6 58", V6(58, Icmpv6Echo()), "Ethernet/IPV6/ICMPV6",
        "Ethernet II/IPV6/ICMPv6/Echo Request"},
       {"v6 88", V6(88, Concat({{2, 5}, Bytes(18, 0)})), "Ethernet/IPV6/EIGRP",
@@ -222,7 +227,7 @@ std::vector<Case> Cases() {
       {DecodeDHCP, 67, "TCP", "UDP/DHCP"},
       {DecodeDNS, 53, "TCP/DNS", "UDP/DNS"},
       {DecodeHSRP, 1985, "TCP", "UDP/HSRP"},
-      {DecodeHTTP, 80, "TCP/HTTP", "UDP"},
+      {DecodeHTTP, 80, "TCP/HTTP", "UDP/HTTP"},
       {DecodeNetbios, 137, "TCP/NBSS", "UDP/NBNS"},
       {DecodeNTP, 123, "TCP", "UDP/NTP"},
       {DecodeRADIUS, 1812, "TCP", "UDP"},
@@ -331,6 +336,34 @@ std::vector<Case> Cases() {
                "Ethernet/IPV4/UDP/ISAKMP", "Ethernet II/IPV4/UDP/ISAKMP Identity Protection"});
   k.push_back({"udp code 16 packet", Udp(5002, FrameBuilder().u8(0x80).u8(0).zeros(10)),
                "Ethernet/IPV4/UDP/RTP", "Ethernet II/IPV4/UDP/RTP"});
+  // The text protocols, PPTP, iSCSI and the recognisers on messages of
+  // their own.
+  auto tcp = [](uint16_t port, const Bytes& message) {
+    return V4(6, Concat({TCPHeader(40000, port, 0x18), message}));
+  };
+  auto text = [](std::string_view t) { return FrameBuilder().text(t).bytes(); };
+  k.push_back({"tcp code 5 request", tcp(80, text("GET / HTTP/1.1\r\nHost: a\r\n\r\n")),
+               "Ethernet/IPV4/TCP/HTTP", "Ethernet II/IPV4/TCP (ACK PSH)/HTTP"});
+  k.push_back({"udp code 19 search", Udp(1900, text("M-SEARCH * HTTP/1.1\r\nMX: 2\r\n\r\n")),
+               "Ethernet/IPV4/UDP/SSDP", "Ethernet II/IPV4/UDP/SSDP"});
+  k.push_back({"tcp code 22 greeting", tcp(25, text("220 mail.example.net ESMTP\r\n")),
+               "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
+  const Bytes invite = text("INVITE sip:b@example.net SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
+  k.push_back({"udp code 21 invite", Udp(5060, invite), "Ethernet/IPV4/UDP/SIP",
+               "Ethernet II/IPV4/UDP/SIP INVITE"});
+  k.push_back({"tcp code 21 invite", tcp(5060, invite), "Ethernet/IPV4/TCP/SIP",
+               "Ethernet II/IPV4/TCP (ACK PSH)/SIP INVITE"});
+  k.push_back({"tcp code 20 options", tcp(554, text("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n")),
+               "Ethernet/IPV4/TCP/RTSP", "Ethernet II/IPV4/TCP (ACK PSH)/RTSP"});
+  k.push_back({"tcp code 15 echo request",
+               tcp(1723, FrameBuilder().be16(16).be16(1).be32(0x1A2B3C4D).be16(5).be16(0).be32(9)),
+               "Ethernet/IPV4/TCP/PPTP", "Ethernet II/IPV4/TCP (ACK PSH)/PPTP Echo-Request"});
+  k.push_back({"tcp code 25 login", tcp(3260, FrameBuilder().u8(0x43).u8(0x81).zeros(46)),
+               "Ethernet/IPV4/TCP/iSCSI", "Ethernet II/IPV4/TCP (ACK PSH)/iSCSI Login Request"});
+  k.push_back({"tcp code 17 greeting", tcp(1080, {5, 1, 0}), "Ethernet/IPV4/TCP/Socks",
+               "Ethernet II/IPV4/TCP (ACK PSH)/Socks"});
+  k.push_back({"tcp code 24 message", tcp(2065, {0x31, 0x48, 0, 0x20}), "Ethernet/IPV4/TCP/DLSw",
+               "Ethernet II/IPV4/TCP (ACK PSH)/DLSw"});
   // Last: its client port is a TFTP transfer's from here on.
   k.push_back({"udp code 13 read request",
                Udp(69, FrameBuilder().be16(1).text("f").u8(0).text("octet").u8(0)),
@@ -431,6 +464,7 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
       {"Loopback", TreeImage::Link},
       {"Inter-Switch Link", TreeImage::Protocol},
       {"Address Resolution Protocol", TreeImage::Message},
+      {"Simple Mail Transport Protocol", TreeImage::Message},
       {"IPv4 Header", TreeImage::Network},
       {"Internet Protocol Version 6", TreeImage::Network},
       {"TCP Header", TreeImage::Segment},
@@ -459,7 +493,10 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
         "Open Shortest Path First", "Enhanced Interior Gateway Routing Protocol",
         "Border Gateway Protocol", "Intra Domain Routeing Protocol",
         "Internet Group Management Protocol", "Protocol Independent Multicast",
-        "Virtual Router Redundancy Protocol", "Routing Information Protocol", "RIPng"})
+        "Virtual Router Redundancy Protocol", "Routing Information Protocol", "RIPng",
+        "HTTP Request", "Session Initiation Protocol", "Real Time Streaming Protocol",
+        "Point to Point Tunneling Protocol", "iSCSI", "Socks Protocol",
+        "Encapsulating Security Payload", "Authentication Header"})
     EXPECT_TRUE(roots.count(root)) << root;
 }
 

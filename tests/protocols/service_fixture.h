@@ -36,6 +36,9 @@ inline Bytes TcpFrame(const Bytes& payload, uint16_t src = 40000, uint16_t dst =
       IPv4Packet(6, Concat({TCPHeader(src, dst, 0x18), payload}), "10.0.0.1", "10.0.0.2"), 0x0800);
 }
 
+// The bytes of a text message (HTTP, SIP, SMTP, ...).
+inline Bytes TextBytes(std::string_view text) { return FrameBuilder().text(text).bytes(); }
+
 struct ServiceFixture : LayerFixture {
   using Builder = void (*)(DecodeContext&, DetailNode*);
   using Summariser = void (*)(DecodeContext&);

@@ -58,8 +58,8 @@ TEST_F(TCP, HeaderLines) {
   EXPECT_EQ(Find("Chcksum")->Text, "Chcksum (2 bytes) - 0xBEEF");
   EXPECT_EQ(Find("Urgent pointer")->Text, "Urgent pointer (2 bytes) - 0x0000");
   EXPECT_EQ(Find("Urgent pointer")->Offset, 14u + 20 + 18);
-  // No HTTP decoder yet: the payload is shown as data at root level.
-  EXPECT_EQ(tree.Roots.back()->Text, "Data (3 bytes)");
+  // The payload's branch at root level, after the TCP header's.
+  EXPECT_EQ(tree.Roots.back()->Text, "HTTP Request (3 bytes)");
   EXPECT_EQ(tree.Roots.back()->Offset, 14u + 40);
 }
 
@@ -188,7 +188,7 @@ TEST_F(TCP, DecoderCodesNotDecodedOverTCP) {
   } cases[] = {
       {8123, "/IPV4/TCP (ACK)", ProtoTCP},
       {8124, "/IPV4/TCP (ACK)", ProtoTCP},
-      {8125, "/IPV4/TCP (ACK)/Switch", ProtoDLSw},  // no DLSw decoder yet: its description
+      {8125, "/IPV4/TCP (ACK)/DLSw", ProtoDLSw},  // named by its unit, not the description
   };
   for (const auto& k : cases) {
     EXPECT_EQ(Summary(Segment(40000, k.dst, 0x10)), k.summary);

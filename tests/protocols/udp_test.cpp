@@ -26,8 +26,10 @@ TEST_F(UDP, DescriptionAndDecoderByPort) {
       {53, 1030, "/IPV4/UDP/DNS/Query", ProtoDNS},
       {5000, 161, "/IPV4/UDP/SNMP", ProtoSNMP},
       {40000, 40001, "/IPV4/UDP/Unknown", ProtoUDP},
-      {40000, 80, "/IPV4/UDP/Unknown", ProtoUDP},  // port 80 is listed for TCP only
-      {123, 161, "/IPV4/UDP/NTP", ProtoNTP},       // the source port first
+      // Port 80 is listed for TCP, but its decoder code counts whatever the
+      // entry's transport: HTTP's summary.
+      {40000, 80, "/IPV4/UDP/HTTP", ProtoHTTP},
+      {123, 161, "/IPV4/UDP/NTP", ProtoNTP},  // the source port first
       // RADIUS has no summary over UDP, BGP no decoder over UDP at all: the
       // description is not used for them.
       {40000, 1812, "/IPV4/UDP", ProtoUDP},
