@@ -158,6 +158,25 @@ void ForShownFrames(const CaptureSession& s, F f) {
   }
 }
 
+// Counts frame f in the session of `protocol` with `partner` among one
+// partner's sessions (`block`), adding it when it is the first.
+void CountSession(std::vector<NodeSessionRec>& block, uint32_t partner, uint16_t protocol,
+                  const FrameTabRec& f) {
+  auto rec = std::find_if(block.begin(), block.end(),
+                          [&](const NodeSessionRec& r) { return r.SessionProtocol == protocol; });
+  if (rec == block.end()) {
+    block.push_back({partner, protocol, 0, 0, 0, 0});
+    rec = block.end() - 1;
+  }
+  if (f.SrcNode == partner) {
+    ++rec->FramesFrom;
+    rec->BytesFrom += f.TrueLen;
+  } else {
+    ++rec->FramesTo;
+    rec->BytesTo += f.TrueLen;
+  }
+}
+
 }  // namespace
 
 void CreateNodeStats(CaptureSession& s) {
@@ -237,19 +256,7 @@ NodeSessions BuildNodeSessions(const CaptureSession& s, uint32_t pair) {
     auto [it, added] = blockOf.try_emplace(partner, blocks.size());
     if (added) blocks.emplace_back();
     std::vector<NodeSessionRec>& block = blocks[it->second];
-    auto rec = std::find_if(block.begin(), block.end(),
-                            [&](const NodeSessionRec& r) { return r.SessionProtocol == protocol; });
-    if (rec == block.end()) {
-      block.push_back({partner, protocol, 0, 0, 0, 0});
-      rec = block.end() - 1;
-    }
-    if (f.SrcNode == partner) {
-      ++rec->FramesFrom;
-      rec->BytesFrom += f.TrueLen;
-    } else {
-      ++rec->FramesTo;
-      rec->BytesTo += f.TrueLen;
-    }
+    CountSession(block, partner, protocol, f);
   });
   for (uint32_t id = 1; id <= protocolCount; ++id)
     if (counts[id] != 0)
@@ -258,6 +265,31 @@ NodeSessions BuildNodeSessions(const CaptureSession& s, uint32_t pair) {
   // Each partner's newest session first.
   for (const auto& block : blocks)
     out.Sessions.insert(out.Sessions.end(), block.rbegin(), block.rend());
+  return out;
+}
+
+std::vector<std::vector<NodeSessionRec>> BuildAllNodeSessions(const CaptureSession& s) {
+  const size_t pairs = s.Nodes.NodeStatTable.size();
+  // Each station's partners in order of first appearance, each partner's
+  // sessions in the order first seen, as BuildNodeSessions gathers them.
+  std::vector<std::vector<std::vector<NodeSessionRec>>> blocks(pairs);
+  std::unordered_map<uint64_t, size_t> blockOf;  // station << 32 | partner
+  const auto count = [&](uint32_t pair, uint32_t partner, uint16_t protocol, const FrameTabRec& f) {
+    auto [it, added] = blockOf.try_emplace(uint64_t{pair} << 32 | partner, blocks[pair].size());
+    if (added) blocks[pair].emplace_back();
+    std::vector<NodeSessionRec>& block = blocks[pair][it->second];
+    CountSession(block, partner, protocol, f);
+  };
+  ForShownFrames(s, [&](const FrameTabRec& f) {
+    const uint16_t protocol = s.Paths.ProtocolOf(f.Protocol);
+    if (f.SrcNode != 0 && f.SrcNode < pairs) count(f.SrcNode, f.DstNode, protocol, f);
+    if (f.DstNode != 0 && f.DstNode < pairs && f.DstNode != f.SrcNode)
+      count(f.DstNode, f.SrcNode, protocol, f);
+  });
+  std::vector<std::vector<NodeSessionRec>> out(pairs);
+  for (size_t pair = 0; pair < pairs; ++pair)
+    for (const auto& block : blocks[pair])
+      out[pair].insert(out[pair].end(), block.rbegin(), block.rend());
   return out;
 }
 

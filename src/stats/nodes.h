@@ -64,6 +64,9 @@ struct NodeSessions {
 };
 // The sessions and protocol points of the station `pair` over the shown rows.
 NodeSessions BuildNodeSessions(const CaptureSession& s, uint32_t pair);
+// The sessions of every station at once, in one pass over the shown rows:
+// entry `pair` holds what BuildNodeSessions(s, pair).Sessions holds.
+std::vector<std::vector<NodeSessionRec>> BuildAllNodeSessions(const CaptureSession& s);
 void SortSessions(const CaptureSession& s, std::vector<NodeSessionRec>& sessions, int mode);
 std::string SessionCellText(const CaptureSession& s, const NodeSessionRec& r, int column);
 

@@ -39,12 +39,16 @@ void WriteSessionGrids(std::ostream& out, const CaptureSession& s) {
   out << "\n";
   NodeView view(s);
   view.Show();
+  // Every station's sessions from one pass over the frames, each sorted as
+  // the page sorts the selected station's.
+  std::vector<std::vector<NodeSessionRec>> all = BuildAllNodeSessions(s);
   for (size_t row = 0; row < view.NodeRows(); ++row) {
-    view.SelectRow(static_cast<int>(row));
+    std::vector<NodeSessionRec>& sessions = all[view.PairAt(row)];
+    SortSessions(s, sessions, view.SessionSortMode());
     const std::string station = Field(view.NodeCell(row, 1)) + "\t" + Field(view.NodeCell(row, 2));
-    for (size_t r = 0; r < view.SessionRows(); ++r) {
+    for (const NodeSessionRec& r : sessions) {
       out << station;
-      for (int c = 1; c <= kStatColumns; ++c) out << "\t" << Field(view.SessionCell(r, c));
+      for (int c = 1; c <= kStatColumns; ++c) out << "\t" << Field(SessionCellText(s, r, c));
       out << "\n";
     }
   }

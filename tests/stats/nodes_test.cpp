@@ -405,6 +405,41 @@ TEST(NodeSessions, FramesWithoutAProtocolGetARowOfTheirOwn) {
   EXPECT_EQ(SessionCellText(t.s, built.Sessions[1], 3), "");
 }
 
+// Every station's sessions gathered in one pass are those the page builds
+// for the station alone, in the same order, before and after a filter.
+TEST(NodeSessions, AllStationsInOnePassAgreeWithEachStation) {
+  StatsSession t;
+  const uint32_t a = t.Station("00:00:00:00:00:01", "10.0.0.1");
+  const uint32_t b = t.Station("00:00:00:00:00:02", "10.0.0.2");
+  const uint32_t c = t.Station("00:00:00:00:00:03", nullptr, "fe80::3");
+  const uint32_t d = t.Station("00:00:00:00:00:04", "10.0.0.4");
+  t.Add({{a, b, 100, ProtoTCP},
+         {b, a, 60, ProtoTCP},
+         {d, b, 500, ProtoUDP},
+         {c, a, 80, ProtoARP},
+         {a, a, 90, ProtoUDP},
+         {0, b, 70, ProtoUDP},  // a sender without a station
+         {a, 0, 40, 0},
+         {b, c, 40, ProtoTCP},
+         {a, b, 40, ProtoUDP}});
+  const auto key = [](const NodeSessionRec& r) {
+    return std::tuple(r.Partner, r.SessionProtocol, r.FramesFrom, r.BytesFrom, r.FramesTo,
+                      r.BytesTo);
+  };
+  const auto agree = [&] {
+    const auto all = BuildAllNodeSessions(t.s);
+    ASSERT_EQ(all.size(), t.s.Nodes.NodeStatTable.size());
+    for (uint32_t pair = 1; pair < all.size(); ++pair) {
+      const auto one = BuildNodeSessions(t.s, pair).Sessions;
+      ASSERT_EQ(all[pair].size(), one.size()) << pair;
+      for (size_t k = 0; k < one.size(); ++k) EXPECT_EQ(key(all[pair][k]), key(one[k])) << pair;
+    }
+  };
+  agree();
+  t.Filter([&](const FrameTabRec& f) { return f.SrcNode != d && f.TrueLen != 60; });
+  agree();
+}
+
 TEST(NodeSessions, TwentyProtocolsWrapThePalette) {
   StatsSession t;
   const uint32_t s = t.Station("00:00:00:00:00:01");
