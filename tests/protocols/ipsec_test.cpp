@@ -64,6 +64,42 @@ TEST(IPsec, AHThenItsPayloadBesideIt) {
   EXPECT_EQ(echo.at(5), "  42+4 Sequence Number (4 bytes) - -2147483648");
 }
 
+// The routing protocols are reached behind AH through the IP protocol
+// table, over IPv4 and IPv6, as they are without it.
+TEST(IPsec, RoutingProtocolsBehindAH) {
+  const Bytes ospf2 = FrameBuilder()
+                          .raw({2, 1})
+                          .be16(44)
+                          .raw({10, 0, 0, 1, 0, 0, 0, 0})
+                          .zeros(12)
+                          .raw({255, 255, 255, 0, 0, 10, 2, 1, 0, 0, 0, 40})
+                          .zeros(8);
+  const Bytes ospf3 = FrameBuilder().raw({3, 1}).be16(16).raw({10, 0, 0, 1}).zeros(8);
+  const Bytes pim = FrameBuilder().raw({0x20, 0, 0, 0}).be16(1).be16(2).be16(105);
+  DecodeFixture fx;
+  ASSERT_TRUE(fx.Load(
+      std::vector<Bytes>{V4(51, Concat({AH(89, 4), ospf2})), V6(51, Concat({AH(89, 4), ospf3})),
+                         V4(51, Concat({AH(103, 4), pim})), V6(51, Concat({AH(103, 4), pim}))}));
+  const struct {
+    const char* description;
+    const char* stack;
+    const char* root;
+  } want[] = {
+      {"Ethernet II/IPV4/AH/OSPF/Hello", "Ethernet/IPV4/AH/OSPF", "Open Shortest Path First"},
+      {"Ethernet II/IPV6/AH/Hello", "Ethernet/IPV6/AH/OSPF", "Open Shortest Path First"},
+      {"Ethernet II/IPV4/AH/PIM/Hello", "Ethernet/IPV4/AH/PIM", "Protocol Independent Multicast"},
+      {"Ethernet II/IPV6/AH/Hello", "Ethernet/IPV6/AH/PIM", "Protocol Independent Multicast"},
+  };
+  for (uint32_t n = 1; n <= 4; ++n) {
+    const auto& w = want[n - 1];
+    EXPECT_EQ(fx.session.Description(n), w.description) << n;
+    EXPECT_EQ(fx.Stack(n), w.stack) << n;
+    bool shown = false;
+    for (const std::string& line : fx.Tree(n)) shown |= line.find(w.root) != std::string::npos;
+    EXPECT_TRUE(shown) << n;
+  }
+}
+
 TEST(IPsec, AHEdges) {
   const Bytes kAH24 = AH(6, 4);
   DecodeFixture fx;
