@@ -1,7 +1,6 @@
 #include "decode/addresses.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "decode/config/environment.h"
 #include "decode/context.h"
@@ -11,10 +10,17 @@
 namespace kestle {
 
 std::string FormatIPv4(uint32_t a) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF,
-                a & 0xFF);
-  return buf;
+  // Dotted decimal built in place: this runs several times per frame.
+  char text[16];
+  size_t n = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned v = (a >> shift) & 0xFF;
+    if (v >= 100) text[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) text[n++] = static_cast<char>('0' + v / 10 % 10);
+    text[n++] = static_cast<char>('0' + v % 10);
+    if (shift != 0) text[n++] = '.';
+  }
+  return std::string(text, n);
 }
 
 std::string FormatIPv4(const DecodeContext& c, uint32_t a, bool annotate) {
@@ -45,18 +51,28 @@ std::string FormatIPv6(const uint8_t addr[16], bool annotate) {
       bestStart = i;
     }
   }
-  std::string s;
-  char buf[8];
+  // At most 39 characters: built in place, without a formatted print per group.
+  static const char kHex[] = "0123456789ABCDEF";
+  char text[48];
+  size_t n = 0;
   for (int i = 0; i < 8; ++i) {
     if (i == bestStart && bestLen >= 2) {
-      s += "::";
+      text[n++] = ':';
+      text[n++] = ':';
       i += bestLen - 1;
       continue;
     }
-    if (!s.empty() && s.back() != ':') s += ':';
-    std::snprintf(buf, sizeof buf, "%X", g[i]);
-    s += buf;
+    if (n != 0 && text[n - 1] != ':') text[n++] = ':';
+    bool digits = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const unsigned d = (g[i] >> shift) & 15;
+      if (d != 0 || digits || shift == 0) {
+        text[n++] = kHex[d];
+        digits = true;
+      }
+    }
   }
+  std::string s(text, n);
   if (annotate) {
     if (addr[0] == 0xFF)
       s += " (Multicast)";
