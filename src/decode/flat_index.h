@@ -1,7 +1,7 @@
 // An open-addressing hash index from 64-bit keys to non-zero 32-bit table
 // indexes (1-based table positions). The registries search it once or more
-// per frame, so it keeps keys and values in flat arrays: one cache line per
-// probe instead of a node per entry.
+// per frame, so it keeps keys and values in one flat array: one cache line
+// per probe instead of a node per entry.
 #pragma once
 
 #include <cstddef>
@@ -14,29 +14,30 @@ class FlatIndex {
  public:
   // The index stored for `key`, 0 when there is none.
   uint32_t Find(uint64_t key) const {
-    if (values_.empty()) return 0;
+    if (slots_.empty()) return 0;
     for (size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (values_[i] == 0) return 0;
-      if (keys_[i] == key) return values_[i];
+      const Entry& e = slots_[i];
+      if (e.value == 0) return 0;
+      if (e.key == key) return e.value;
     }
   }
   // Stores `value` (non-zero) for `key` unless the key is there already:
   // the first entry stays.
   void Insert(uint64_t key, uint32_t value) {
-    if ((count_ + 1) * 2 > values_.size()) Grow();
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
     for (size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (values_[i] == 0) {
-        keys_[i] = key;
-        values_[i] = value;
+      Entry& e = slots_[i];
+      if (e.value == 0) {
+        e.key = key;
+        e.value = value;
         ++count_;
         return;
       }
-      if (keys_[i] == key) return;
+      if (e.key == key) return;
     }
   }
   void Clear() {
-    keys_.clear();
-    values_.clear();
+    slots_.clear();
     count_ = 0;
     mask_ = 0;
   }
@@ -54,21 +55,24 @@ class FlatIndex {
     return static_cast<size_t>(key) & mask_;
   }
   void Grow() {
-    std::vector<uint64_t> keys;
-    std::vector<uint32_t> values;
-    keys.swap(keys_);
-    values.swap(values_);
-    const size_t size = values.empty() ? 64 : values.size() * 2;
-    keys_.assign(size, 0);
-    values_.assign(size, 0);
+    std::vector<Entry> old;
+    old.swap(slots_);
+    const size_t size = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(size, Entry{});
     mask_ = size - 1;
     count_ = 0;
-    for (size_t i = 0; i < values.size(); ++i)
-      if (values[i] != 0) Insert(keys[i], values[i]);
+    for (const Entry& e : old)
+      if (e.value != 0) Insert(e.key, e.value);
   }
 
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> values_;  // 0 = empty slot
+  // Key and value side by side (12 bytes, unaligned keys are fine here):
+  // a probe touches one place in memory, not two arrays.
+  struct [[gnu::packed]] Entry {
+    uint64_t key = 0;
+    uint32_t value = 0;  // 0 = empty slot
+  };
+  static_assert(sizeof(Entry) == 12);
+  std::vector<Entry> slots_;
   size_t count_ = 0;
   size_t mask_ = 0;
 };

@@ -151,6 +151,48 @@ void NodeRegistry::Clear() {
   nameIndex_.clear();
   pairIndex_.Clear();
   firstNetPair_.Clear();
+  macIPv4_.clear();
+  macIPv4Count_ = 0;
+}
+
+namespace {
+size_t MacIPv4Hash(uint64_t mac, uint32_t ipv4) {
+  uint64_t k = (mac << 16) ^ (uint64_t{ipv4} * 0x9E3779B97F4A7C15ull);
+  k ^= k >> 29;
+  k *= 0xBF58476D1CE4E5B9ull;
+  k ^= k >> 32;
+  return static_cast<size_t>(k);
+}
+}  // namespace
+
+uint32_t NodeRegistry::FindMacIPv4(uint64_t mac, uint32_t ipv4) const {
+  if (macIPv4_.empty()) return 0;
+  const size_t mask = macIPv4_.size() - 1;
+  for (size_t i = MacIPv4Hash(mac, ipv4) & mask;; i = (i + 1) & mask) {
+    const MacIPv4Slot& e = macIPv4_[i];
+    if (e.Pair == 0) return 0;
+    if (e.Mac == mac && e.IPv4 == ipv4) return e.Pair;
+  }
+}
+
+void NodeRegistry::CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair) {
+  if ((macIPv4Count_ + 1) * 2 > macIPv4_.size()) {
+    std::vector<MacIPv4Slot> old(macIPv4_.empty() ? 64 : macIPv4_.size() * 2);
+    old.swap(macIPv4_);
+    macIPv4Count_ = 0;
+    for (const MacIPv4Slot& e : old)
+      if (e.Pair != 0) CacheMacIPv4(e.Mac, e.IPv4, e.Pair);
+  }
+  const size_t mask = macIPv4_.size() - 1;
+  for (size_t i = MacIPv4Hash(mac, ipv4) & mask;; i = (i + 1) & mask) {
+    MacIPv4Slot& e = macIPv4_[i];
+    if (e.Pair == 0) {
+      e = {mac, ipv4, pair};
+      ++macIPv4Count_;
+      return;
+    }
+    if (e.Mac == mac && e.IPv4 == ipv4) return;
+  }
 }
 
 uint32_t NodeRegistry::AddNode(std::string macText, uint32_t ipv4, std::string name) {
@@ -164,9 +206,11 @@ uint32_t NodeRegistry::AddNode(std::string macText, uint32_t ipv4, std::string n
 
 uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name) {
   if (NodeTable.capacity() < 512) NodeTable.reserve(512);
+  const uint64_t mk = mac ? MacKey(mac) : 0;
+  if (mac && ipv4 != 0)
+    if (const uint32_t pair = FindMacIPv4(mk, ipv4)) return pair;
   uint32_t macIdx = 0;
   if (mac) {
-    const uint64_t mk = MacKey(mac);
     macIdx = macIndex_.Find(mk);
     if (macIdx == 0) {
       macIdx = AddNode(FormatMAC(mac), 0, {});
@@ -190,7 +234,10 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   }
   if (macIdx == 0 && netIdx == 0) return 0;  // no address at all: no station
   const uint64_t pk = (static_cast<uint64_t>(macIdx) << 32) | netIdx;
-  if (const uint32_t found = pairIndex_.Find(pk)) return found;
+  if (const uint32_t found = pairIndex_.Find(pk)) {
+    if (mac && ipv4 != 0) CacheMacIPv4(mk, ipv4, found);
+    return found;
+  }
   NodeStatRec r;
   r.MacNode = macIdx;
   r.NetNode = netIdx;
@@ -198,6 +245,7 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   const uint32_t n = static_cast<uint32_t>(NodeStatTable.size() - 1);
   pairIndex_.Insert(pk, n);
   if (netIdx != 0 && macIdx != 0) firstNetPair_.Insert(macIdx, n);
+  if (mac && ipv4 != 0) CacheMacIPv4(mk, ipv4, n);
   return n;
 }
 
@@ -240,6 +288,8 @@ void NodeRegistry::SortNodes() {
 }
 
 void NodeRegistry::RebuildIndex() {
+  macIPv4_.clear();
+  macIPv4Count_ = 0;
   macIndex_.Clear();
   ipv4Index_.Clear();
   nameIndex_.clear();

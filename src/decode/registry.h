@@ -131,6 +131,19 @@ class NodeRegistry {
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> nameIndex_;
   FlatIndex pairIndex_;
   FlatIndex firstNetPair_;  // MAC node -> first pair with a network node
+
+  // (MAC address, IPv4 address) -> pair: the registration that nearly every
+  // IPv4 frame makes twice, in one probe instead of three. Only a cache of
+  // what the indexes above say; emptied when they are rebuilt.
+  struct MacIPv4Slot {
+    uint64_t Mac = 0;
+    uint32_t IPv4 = 0;
+    uint32_t Pair = 0;  // 0 = empty slot
+  };
+  uint32_t FindMacIPv4(uint64_t mac, uint32_t ipv4) const;
+  void CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair);
+  std::vector<MacIPv4Slot> macIPv4_;
+  size_t macIPv4Count_ = 0;
 };
 
 }  // namespace kestle
