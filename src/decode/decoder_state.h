@@ -42,16 +42,21 @@ class TcpSessionTable {
   const TcpSessionRec& Session(uint32_t n) const { return sessions_[n - 1]; }
   void Clear() {
     sessions_.clear();
-    index_.clear();
+    slots_.clear();
   }
 
  private:
-  using Key = std::array<uint8_t, 2 * (1 + 16 + 2)>;
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
+  // Open addressing over the session numbers: a slot holds the upper half
+  // of the ends' hash and the session number (0 = empty), so that a probe
+  // reads a session's ends only when the hashes agree.
+  struct Slot {
+    uint32_t Tag = 0;
+    uint32_t Session = 0;
   };
+  static uint64_t Hash(const TcpEndpoint& a, const TcpEndpoint& b);
+  void Place(uint64_t hash, uint32_t session);
   std::vector<TcpSessionRec> sessions_;
-  std::unordered_map<Key, uint32_t, KeyHash> index_;
+  std::vector<Slot> slots_;
 };
 
 // A TFTP transfer: the client's address and port and the server's address.
