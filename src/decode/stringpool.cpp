@@ -2,26 +2,64 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace kestle {
 
 namespace {
 constexpr uint32_t kBlockSize = 1u << 20;
+// After this many texts, indexing goes on only while at least one text in
+// four was found again.
+constexpr uint64_t kTrialTexts = 1u << 16;
+}  // namespace
+
+void StringPool::Clear() {
+  blocks_.clear();
+  index_.Clear();
+  stored_.clear();
+  stored_.shrink_to_fit();
+  added_ = found_ = 0;
+  indexing_ = true;
 }
 
-StrRef StringPool::Add(std::string_view text) {
-  if (text.empty()) return {};
+StrRef StringPool::Store(std::string_view text) {
   const uint32_t len = static_cast<uint32_t>(std::min<size_t>(text.size(), 1u << 30));
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < len) {
     Block b;
     b.size = std::max(kBlockSize, len);
-    b.data = std::make_unique<char[]>(b.size);
+    // Not zeroed: every byte handed out is written first.
+    b.data.reset(new char[b.size]);
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
   std::memcpy(b.data.get() + b.used, text.data(), len);
   StrRef r{static_cast<uint32_t>(blocks_.size() - 1), b.used, len};
   b.used += len;
+  return r;
+}
+
+StrRef StringPool::Add(std::string_view text) {
+  if (text.empty()) return {};
+  if (!indexing_) return Store(text);
+  ++added_;
+  const uint64_t hash = std::hash<std::string_view>{}(text.substr(0, 1u << 30));
+  if (const uint32_t n = index_.Find(hash)) {
+    const StrRef r = stored_[n - 1];
+    if (Get(r) == text.substr(0, 1u << 30)) {
+      ++found_;
+      return r;
+    }
+    return Store(text);
+  }
+  const StrRef r = Store(text);
+  stored_.push_back(r);
+  index_.Insert(hash, static_cast<uint32_t>(stored_.size()));
+  if (added_ == kTrialTexts && found_ * 4 < added_) {
+    indexing_ = false;
+    index_.Clear();
+    stored_.clear();
+    stored_.shrink_to_fit();
+  }
   return r;
 }
 

@@ -1,11 +1,15 @@
 // Append-only store of short texts (the frames' Descriptions). A text is
-// referred to by a StrRef; texts never move once added.
+// referred to by a StrRef; texts never move once added. A text added again
+// is stored once: most frames of a capture share their Description with
+// others, so the store keeps one copy of each and an index of them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "decode/flat_index.h"
 
 namespace kestle {
 
@@ -22,16 +26,28 @@ class StringPool {
     if (r.Length == 0 || r.Block >= blocks_.size()) return {};
     return {blocks_[r.Block].data.get() + r.Offset, r.Length};
   }
-  void Clear() { blocks_.clear(); }
+  void Clear();
   uint64_t BytesUsed() const;
 
  private:
+  StrRef Store(std::string_view text);
+
   struct Block {
     std::unique_ptr<char[]> data;
     uint32_t size = 0;
     uint32_t used = 0;
   };
   std::vector<Block> blocks_;
+  // Text hash -> position in stored_ + 1. A text whose hash another text
+  // holds already is stored again, unindexed: two equal texts may then lie
+  // apart, which only costs their bytes.
+  FlatIndex index_;
+  std::vector<StrRef> stored_;
+  // Texts added and texts found again, to stop looking when nearly every
+  // text is new (the index would cost more than it saves).
+  uint64_t added_ = 0;
+  uint64_t found_ = 0;
+  bool indexing_ = true;
 };
 
 }  // namespace kestle
