@@ -251,12 +251,6 @@ bool ParseRange(const std::string& t, Options& o) {
   return true;
 }
 
-std::string TsvSafe(std::string s) {
-  for (char& ch : s)
-    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-  return s;
-}
-
 void PrintTreeOffsets(std::ostream& out, const DetailTree& tree) {
   tree.Walk([&out](const DetailNode& n, int depth) {
     out << std::string(static_cast<size_t>(2 * depth + 2), ' ') << "[" << n.Offset << "+"
@@ -577,17 +571,38 @@ class TsvOutput : public FrameOutput {
   }
   bool NeedsTree() const override { return offsets_; }
   void Frame(uint32_t frame, const DetailTree& tree, std::span<const uint8_t>) override {
-    for (int i = 0; i < 9; ++i)
-      out_ << (i ? "\t" : "") << TsvSafe(FrameCellText(s_, frame, kAll[i]));
-    out_ << "\n";
-    if (offsets_) PrintTreeOffsets(out_, tree);
+    // Lines are gathered and written a block at a time.
+    for (int i = 0; i < 9; ++i) {
+      if (i) lines_ += '\t';
+      const size_t from = lines_.size();
+      AppendFrameCellText(lines_, s_, frame, kAll[i]);
+      for (size_t k = from; k < lines_.size(); ++k)
+        if (lines_[k] == '\t' || lines_[k] == '\n' || lines_[k] == '\r') lines_[k] = ' ';
+    }
+    lines_ += '\n';
+    if (offsets_) {
+      Flush();
+      PrintTreeOffsets(out_, tree);
+    } else if (lines_.size() >= kBlock) {
+      Flush();
+    }
+  }
+  int End() override {
+    Flush();
+    return 0;
   }
 
  private:
   static constexpr char kAll[] = "ABCDEFGHI";
+  static constexpr size_t kBlock = 1 << 16;
+  void Flush() {
+    out_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+    lines_.clear();
+  }
   std::ostream& out_;
   const CaptureSession& s_;
   bool offsets_;
+  std::string lines_;
 };
 
 // The default: the frame list as "Print to file" writes it, with --detail

@@ -1,6 +1,7 @@
 #include "output/grid.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -47,12 +48,53 @@ bool ColumnRightAligned(char letter) {
   return i && i->Right;
 }
 
-std::string FormatTimeOfDay(uint32_t seconds, uint32_t micro) {
+namespace {
+void AppendTimeOfDay(std::string& out, uint32_t seconds, uint32_t micro) {
   const uint32_t day = seconds % 86400;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", day / 3600, day / 60 % 60, day % 60,
-                (micro / 1000) % 1000);
-  return buf;
+  const uint32_t ms = (micro / 1000) % 1000;
+  const uint32_t parts[3] = {day / 3600, day / 60 % 60, day % 60};
+  char text[12] = {0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+  }
+  text[9] = static_cast<char>('0' + ms / 100);
+  text[10] = static_cast<char>('0' + ms / 10 % 10);
+  text[11] = static_cast<char>('0' + ms % 10);
+  out.append(text, sizeof text);
+}
+
+template <typename T>
+void AppendNumber(std::string& out, T v) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  out.append(text, r.ptr);
+}
+
+void AppendNodeText(std::string& out, const CaptureSession& s, uint32_t idx) {
+  const auto& reg = s.Nodes;
+  if (idx == 0 || idx > reg.NodeStatCount()) return;
+  const NodeStatRec& pair = reg.NodeStatTable[idx];
+  if (pair.NetNode != 0 && pair.NetNode <= reg.NodeCount()) {
+    const NodeEntryRec& n = reg.NodeTable[pair.NetNode];
+    if (n.IPv4 != 0) {
+      out += n.HostName.empty() ? FormatIPv4(n.IPv4) : n.HostName;
+      return;
+    }
+    if (!n.Name.empty()) {
+      out += n.Name;
+      return;
+    }
+  }
+  if (pair.MacNode != 0 && pair.MacNode <= reg.NodeCount())
+    out += reg.NodeTable[pair.MacNode].MacText;
+}
+}  // namespace
+
+std::string FormatTimeOfDay(uint32_t seconds, uint32_t micro) {
+  std::string s;
+  AppendTimeOfDay(s, seconds, micro);
+  return s;
 }
 
 std::string FormatRelativeTime(double v, std::string_view decimalSep) {
@@ -74,28 +116,30 @@ std::string FormatRelativeTime(double v, std::string_view decimalSep) {
 }
 
 std::string NodeText(const CaptureSession& s, uint32_t idx) {
-  const auto& reg = s.Nodes;
-  if (idx == 0 || idx > reg.NodeStatCount()) return {};
-  const NodeStatRec& pair = reg.NodeStatTable[idx];
-  if (pair.NetNode != 0 && pair.NetNode <= reg.NodeCount()) {
-    const NodeEntryRec& n = reg.NodeTable[pair.NetNode];
-    if (n.IPv4 != 0) return n.HostName.empty() ? FormatIPv4(n.IPv4) : n.HostName;
-    if (!n.Name.empty()) return n.Name;
-  }
-  if (pair.MacNode != 0 && pair.MacNode <= reg.NodeCount())
-    return reg.NodeTable[pair.MacNode].MacText;
-  return {};
+  std::string text;
+  AppendNodeText(text, s, idx);
+  return text;
 }
 
 std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter) {
-  if (frame < 1 || frame > s.FrameCount) return {};
+  std::string text;
+  AppendFrameCellText(text, s, frame, letter);
+  return text;
+}
+
+void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter) {
+  if (frame < 1 || frame > s.FrameCount) return;
   const FrameTabRec& r = s.FrameTable[frame];
   const Settings& set = s.Env.settings;
   switch (letter) {
     case 'A':
-      return std::to_string(ShownFrameNumber(set, frame));
+      AppendNumber(out, ShownFrameNumber(set, frame));
+      return;
     case 'B': {
-      if (set.TimeFormat == 1) return FormatRelativeTime(r.RelTime, s.Env.Locale.DecimalSep);
+      if (set.TimeFormat == 1) {
+        out += FormatRelativeTime(r.RelTime, s.Env.Locale.DecimalSep);
+        return;
+      }
       if (set.TimeFormat == 2) {
         double v = 0;
         for (uint32_t n = frame - 1; n >= 1; --n)
@@ -103,26 +147,35 @@ std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter) 
             v = r.RelTime - s.FrameTable[n].RelTime;
             break;
           }
-        return FormatRelativeTime(v, s.Env.Locale.DecimalSep);
+        out += FormatRelativeTime(v, s.Env.Locale.DecimalSep);
+        return;
       }
-      return FormatTimeOfDay(r.Seconds, r.Micro);
+      AppendTimeOfDay(out, r.Seconds, r.Micro);
+      return;
     }
     case 'C':
-      return std::to_string(r.CapLen);
+      AppendNumber(out, r.CapLen);
+      return;
     case 'D':
-      return NodeText(s, r.SrcNode);
+      AppendNodeText(out, s, r.SrcNode);
+      return;
     case 'E':
-      return std::to_string(r.SrcPort);
+      AppendNumber(out, r.SrcPort);
+      return;
     case 'F':
-      return NodeText(s, r.DstNode);
+      AppendNodeText(out, s, r.DstNode);
+      return;
     case 'G':
-      return std::to_string(r.DstPort);
+      AppendNumber(out, r.DstPort);
+      return;
     case 'H':
-      return std::string(s.Description(frame));
+      out += s.Description(frame);
+      return;
     case 'I':
-      return s.Env.Protocols.Name(s.Paths.ProtocolOf(r.Protocol));
+      out += s.Env.Protocols.Name(s.Paths.ProtocolOf(r.Protocol));
+      return;
     default:
-      return {};
+      return;
   }
 }
 

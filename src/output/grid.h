@@ -23,6 +23,9 @@ bool ColumnRightAligned(char letter);
 
 // Cell text of a frame for a column letter.
 std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter);
+// The same text appended to `out` (a list of many frames builds no string
+// per cell).
+void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter);
 // Cell text at a grid row (0-based) and a position in ColumnSel; empty for
 // rows at or beyond VisibleCount.
 std::string GetGridCell(const CaptureSession& s, uint32_t row, size_t column);
