@@ -259,17 +259,38 @@ uint32_t NodeRegistry::FirstNetworkPair(std::string_view macText) const {
 void NodeRegistry::SortNodes() {
   const uint32_t n = NodeCount();
   if (n == 0) return;
-  auto rank = [](const NodeEntryRec& e) { return e.IPv4 != 0 ? 0 : !e.Name.empty() ? 1 : 2; };
+  // The keys side by side, so that the sort compares numbers where it can:
+  // an IPv4 address, or a MAC text as the number it spells (upper-case
+  // hexadecimal in fixed places orders as its value). Names and any other
+  // MAC text are compared as texts.
+  struct SortKey {
+    uint64_t Value = 0;
+    uint8_t Rank = 0;
+    bool Number = false;
+  };
+  std::vector<SortKey> keys(n + 1);
+  for (uint32_t i = 1; i <= n; ++i) {
+    const NodeEntryRec& e = NodeTable[i];
+    SortKey& k = keys[i];
+    k.Rank = e.IPv4 != 0 ? 0 : !e.Name.empty() ? 1 : 2;
+    uint8_t mac[6];
+    if (k.Rank == 0) {
+      k.Value = e.IPv4;
+      k.Number = true;
+    } else if (k.Rank == 2 && MacFromText(e.MacText, mac) && FormatMAC(mac) == e.MacText) {
+      k.Value = MacKey(mac);
+      k.Number = true;
+    }
+  }
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 1u);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const NodeEntryRec& x = NodeTable[a];
-    const NodeEntryRec& y = NodeTable[b];
-    int rx = rank(x), ry = rank(y);
-    if (rx != ry) return rx < ry;
-    if (rx == 0) return x.IPv4 < y.IPv4;
-    if (rx == 1) return x.Name < y.Name;
-    return x.MacText < y.MacText;
+    const SortKey& x = keys[a];
+    const SortKey& y = keys[b];
+    if (x.Rank != y.Rank) return x.Rank < y.Rank;
+    if (x.Number && y.Number) return x.Value < y.Value;
+    if (x.Rank == 1) return NodeTable[a].Name < NodeTable[b].Name;
+    return NodeTable[a].MacText < NodeTable[b].MacText;
   });
   std::vector<uint32_t> newPos(n + 1, 0);
   std::vector<NodeEntryRec> sorted(1);
