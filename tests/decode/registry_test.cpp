@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
+#include "decode/addresses.h"
 #include "decode/config/environment.h"
 #include "decode/config/ini.h"
 #include "decode/session.h"
@@ -166,6 +170,40 @@ TEST(NodeRegistry, MoreThan65535StationsStayDistinct) {
   }
   EXPECT_EQ(last, 70000u);
   EXPECT_EQ(r.NodeCount(), 70000u);
+}
+
+TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
+  // Each MAC with two IPv4 addresses and each IPv4 address with two MACs:
+  // a pair is found by both its addresses, never by one of them alone,
+  // before and after the sort renumbers the entries.
+  NodeRegistry r;
+  auto mac = [](uint32_t i) {
+    return std::array<uint8_t, 6>{0,
+                                  0x1B,
+                                  0x21,
+                                  static_cast<uint8_t>(i >> 16),
+                                  static_cast<uint8_t>(i >> 8),
+                                  static_cast<uint8_t>(i)};
+  };
+  auto ip = [](uint32_t i, uint32_t k) { return 0x0A000000 | ((i + k) % 3000 + 1); };
+  std::vector<uint32_t> pairs;
+  for (uint32_t i = 0; i < 3000; ++i)
+    for (uint32_t k = 0; k < 2; ++k) pairs.push_back(r.RegisterNode(mac(i).data(), ip(i, k), {}));
+  ASSERT_EQ(r.NodeStatCount(), 6000u);
+  ASSERT_EQ(r.NodeCount(), 6000u);  // 3000 MACs, 3000 IPv4 addresses
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t i = 0; i < 3000; ++i)
+      for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t p = r.RegisterNode(mac(i).data(), ip(i, k), {});
+        ASSERT_EQ(p, pairs[2 * i + k]) << i << " " << k << " pass " << pass;
+        EXPECT_EQ(r.NodeTable[r.NodeStatTable[p].NetNode].IPv4, ip(i, k));
+        EXPECT_EQ(r.NodeTable[r.NodeStatTable[p].MacNode].MacText, FormatMAC(mac(i).data()));
+      }
+    EXPECT_EQ(r.NodeStatCount(), 6000u);
+    r.SortNodes();
+  }
+  // A known MAC with a new address is a new pair.
+  EXPECT_EQ(r.RegisterNode(mac(7).data(), 0x0B000001, {}), 6001u);
 }
 
 TEST(GetProtocolColour, InnermostColouredProtocolWins) {
