@@ -12,19 +12,20 @@
 #include "protocols/arp.h"
 #include "protocols/ipv4.h"
 #include "protocols/ipv6.h"
+#include "protocols/ipx.h"
+#include "protocols/lldp.h"
 #include "protocols/named.h"
 
 namespace kestle {
 
 namespace {
-// IPX (0x8137) and 802.1x (0x888E) are handed on by SNAP as well once they
-// have decoders; 802.1q tags are unwrapped by EtherTypePayloadSummary below.
+// 802.1x (0x888E) is handed on by SNAP as well once it has a decoder; 802.1q
+// tags are unwrapped by EtherTypePayloadSummary below.
 constexpr EtherTypeEntry kEtherTypes[] = {
     // type   unit                      over SNAP
-    {0x0800, {IPv4Summary, IPv4Tree}, true},
-    {0x0806, {ARPSummary, ARPTree}, true},
-    {0x86DD, {IPv6Summary, IPv6Tree}, false},
-    {0x9000, {LoopbackSummary, nullptr}, false},
+    {0x0800, {IPv4Summary, IPv4Tree}, true},  {0x0806, {ARPSummary, ARPTree}, true},
+    {0x86DD, {IPv6Summary, IPv6Tree}, false}, {0x9000, {LoopbackSummary, nullptr}, false},
+    {0x8137, {IPXSummary, IPXTree}, true},    {0x88CC, {LLDPSummary, LLDPTree}, true},
 };
 
 // Names of EtherTypes, decoded or not (the Ethernet header's Protocol line,

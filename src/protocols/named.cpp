@@ -26,19 +26,16 @@ constexpr LookupTableRec kOspfTypes[] = {
 }  // namespace
 
 void SNASummary(DecodeContext& c) { Label(c, "/SNA", ProtoSNA); }
-void CDPSummary(DecodeContext& c) { Label(c, "/CDP", ProtoCDP); }
 void CGMPSummary(DecodeContext& c) { Label(c, "/CGMP", ProtoCGMP); }
 void DTPSummary(DecodeContext& c) { Label(c, "/DTP", ProtoDTP); }
 void LoopbackSummary(DecodeContext& c) { Label(c, "/Loopback", ProtoLoopback); }
 void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
 
-void VTPOverSNAPSummary(DecodeContext& c) { c.SetProtocol(ProtoVTP); }
 void RSVPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoRSVP); }
 void GREOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoGRE); }
 void ESPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoESP); }
 void IGMPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoIGMP); }
 void PIMOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoPIM); }
-void STPSummary(DecodeContext&) {}
 
 void EIGRPOverIPv6Summary(DecodeContext& c) {
   c.SetProtocol(ProtoEIGRP);

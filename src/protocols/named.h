@@ -8,23 +8,19 @@ namespace kestle {
 
 class DecodeContext;
 
-// "/SNA", "/CDP", "/CGMP", "/DTP", "/Loopback", "/RSVP" and the protocol.
+// "/SNA", "/CGMP", "/DTP", "/Loopback", "/RSVP" and the protocol.
 void SNASummary(DecodeContext& c);
-void CDPSummary(DecodeContext& c);
 void CGMPSummary(DecodeContext& c);
 void DTPSummary(DecodeContext& c);
 void LoopbackSummary(DecodeContext& c);
 void RSVPSummary(DecodeContext& c);
 
 // Recorded in the protocol stack without a text.
-void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
 void GREOverIPv6Summary(DecodeContext& c);
 void ESPOverIPv6Summary(DecodeContext& c);
 void IGMPOverIPv6Summary(DecodeContext& c);
 void PIMOverIPv6Summary(DecodeContext& c);
-// Spanning tree BPDUs: their own decoder names the frame.
-void STPSummary(DecodeContext& c);
 
 // Over IPv6 the message type is named: EIGRP by its opcode, OSPF by its
 // packet type (both in the second byte).
