@@ -23,13 +23,7 @@ struct BPDU : ServiceFixture {
   std::vector<std::string> LinesTo(const Bytes& message, std::string_view dst) {
     At(message, dst);
     Build(BPDUTree);
-    std::vector<std::string> lines;
-    tree.Walk([&](const DetailNode& n, int depth) {
-      lines.push_back(std::string(static_cast<size_t>(2 * depth), ' ') +
-                      std::to_string(n.Offset - kUdpPayloadAt) + "+" + std::to_string(n.Length) +
-                      " " + n.Text);
-    });
-    return lines;
+    return TreeLines();
   }
 };
 
