@@ -145,7 +145,8 @@ void GVRPTree(DecodeContext& c, DetailNode* parent) {
       const size_t taken = GarpAttribute(c, message, a, p, len - p, a == 1, stop);
       p += taken;
       if (taken == 0 || stop) {
-        SetBranchRange(c, message, start, p - start);
+        // The message keeps its type byte when no attribute could be read.
+        if (p > start) SetBranchRange(c, message, start, p - start);
         return;
       }
       if (p < len && c.u8(p) == 0) {  // the message's end mark

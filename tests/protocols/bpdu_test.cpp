@@ -155,6 +155,8 @@ TEST_F(BPDU, GvrpStopsAtAnAttributeItCannotRead) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(LinesTo(k.pdu, kGvrpAddress).size(), k.lines);
   }
+  // A message whose first attribute cannot be read still covers its type.
+  EXPECT_EQ(LinesTo({0, 1, 1, 9, 2, 0, 100}, kGvrpAddress).back(), "  2+1 Message 1");
 }
 
 TEST_F(BPDU, MalformedVariantsEndCleanly) {
