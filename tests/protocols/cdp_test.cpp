@@ -63,6 +63,20 @@ TEST_F(CDP, HeaderAndTextTlvs) {
   EXPECT_EQ(lines, want);
 }
 
+// In the shown tree the value stands at column 50 after the label and its
+// length.
+TEST_F(CDP, ValuesAlignedInTheShownTree) {
+  AtMessage(Packet({Tlv(1, Chars("switch1"))}));
+  DetailTree shown(false);
+  c.Tree = &shown;
+  CDPTree(c, nullptr);
+  c.Tree = nullptr;
+  ASSERT_EQ(shown.Roots.size(), 1u);
+  const DetailNode& item = *shown.Roots[0]->Children.back();
+  EXPECT_EQ(item.Text, "Device ID: switch1");
+  EXPECT_EQ(item.Children.back()->Text, "Device ID (7 bytes)" + std::string(31, ' ') + "switch1");
+}
+
 TEST_F(CDP, TwoAddressesTitleTheirTlv) {
   Lines(CDPTree, Packet({Addresses(2, {IpAddress("192.168.10.250"), IpAddress("10.0.0.1")})}));
   EXPECT_EQ(Text("Addresses"), "Addresses: 192.168.10.250,10.0.0.1");

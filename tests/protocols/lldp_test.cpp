@@ -85,6 +85,9 @@ TEST_F(LLDP, ManagementAddress) {
   EXPECT_EQ(Text("Interface Numbering"), "Interface Numbering Subtype (1 byte) - 2 ifIndex");
   EXPECT_EQ(Text("Interface Number ("), "Interface Number (4 bytes) - 3");
   EXPECT_EQ(Text("Object Identifier"), "Object Identifier (2 bytes) - 0x2B06");
+  // An IPv4 subtype with an address of another length is shown as bytes.
+  Lines(LLDPTree, Tlv(8, {3, 1, 10, 0, 2, 0, 0, 0, 3}));
+  EXPECT_EQ(Text("Management Address ("), "Management Address (2 bytes) - 0x0A00");
   // A string length of 0 holds no address: none is shown, nothing of -1
   // bytes is formatted.
   const auto lines = Lines(LLDPTree, Tlv(8, {0, 2, 0, 0, 0, 3}));
