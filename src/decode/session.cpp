@@ -84,10 +84,11 @@ bool CaptureSession::OpenSnifferFile(const std::string& name, LoadObserver* obse
     Close();
     return false;
   }
+  // The room reserved beyond the last frame was never written, so it holds
+  // no memory; handing it back would copy both tables and, while copying,
+  // hold them twice (the load's peak).
   FrameTable.resize(FrameCount + 1);
-  FrameTable.shrink_to_fit();
   FrameOrder.resize(FrameCount + 1);
-  FrameOrder.shrink_to_fit();
   VisibleCount = FrameCount;
   if (Nodes.NodeCount() != 0) Nodes.SortNodes();
   return true;
