@@ -10,7 +10,7 @@
 # --runs   runs of each Kestle and baseline command; the best time counts,
 #          with the peak memory of that run (default 3; tshark and the
 #          40,000,000-frame capture run once)
-# --40m    also a 40,000,000-frame capture (about 27 GB of disk, plain only)
+# --40m    also a 40,000,000-frame capture (about 29 GB of disk, plain only)
 # --no-4m  leave out the 4,000,000-frame captures
 # Each time is the wall-clock time of the whole command (start, load and
 # output), measured with /usr/bin/time; "peak" is its maximum resident size.
