@@ -41,12 +41,7 @@ std::string TimeDelta(const LocaleInfo& locale, const CaptureSession& s, uint32_
     delta = static_cast<double>(int64_t{b.Seconds} - int64_t{a.Seconds}) +
             static_cast<double>(int64_t{b.Micro} - int64_t{a.Micro}) / 1e6;
   }
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, delta, std::chars_format::fixed, 5);
-  std::string text(buf, r.ptr);
-  if (const size_t p = text.find('.'); p != std::string::npos)
-    text.replace(p, 1, locale.DecimalSep);
-  return text;
+  return FormatFixed(delta, 5, locale.DecimalSep);
 }
 
 }  // namespace

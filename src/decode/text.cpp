@@ -1,5 +1,6 @@
 #include "decode/text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "decode/context.h"
@@ -67,6 +68,14 @@ std::string FormatThousands(uint64_t n, std::string_view sep) {
     if (left > 0 && left % 3 == 0) s += sep;
   }
   return s;
+}
+
+std::string FormatFixed(double value, int decimals, std::string_view decimalSep) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string text(buf, r.ptr);
+  if (const size_t p = text.find('.'); p != std::string::npos) text.replace(p, 1, decimalSep);
+  return text;
 }
 
 double UnixToDateTime(uint32_t seconds, int biasMinutes) {

@@ -22,6 +22,9 @@ std::string FormatBits(uint32_t value, int digits);
 std::string FormatDuration(uint32_t seconds);
 std::string PadLeft(std::string_view text, size_t width);
 std::string FormatThousands(uint64_t n, std::string_view sep = ",");
+// `value` in fixed-point notation with `decimals` digits after the locale's
+// decimal separator.
+std::string FormatFixed(double value, int decimals, std::string_view decimalSep);
 // Days since 1899-12-30 with the time of day as fraction.
 double UnixToDateTime(uint32_t seconds, int biasMinutes);
 // Minutes to add to local time to get UTC, at the given instant.

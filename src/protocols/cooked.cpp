@@ -1,5 +1,6 @@
 #include "protocols/cooked.h"
 
+#include <algorithm>
 #include <string>
 
 #include "decode/addresses.h"
@@ -34,6 +35,11 @@ constexpr LookupTableRec kCookedProtocols[] = {
 };
 
 constexpr uint16_t kMaxLength = 1500;  // values up to it are not EtherTypes
+// 802.3 payloads without their length field: Novell raw IPX and 802.2 LLC
+// (with SNAP), as the 802.3 decoding after the length field takes them.
+constexpr uint16_t kNovellRaw = 0x0001;
+constexpr uint16_t kLlc = 0x0004;
+bool Carries8023(uint16_t protocol) { return protocol == kNovellRaw || protocol == kLlc; }
 constexpr size_t kAddressSlot = 8;
 
 // Where the fields of a version lie.
@@ -50,6 +56,11 @@ struct Layout {
 };
 constexpr Layout kV1 = {"Linux cooked capture ()", 16, 14, 0, 2, 2, 4, 2, 6, 0, 0};
 constexpr Layout kV2 = {"Linux cooked capture v2 ()", 20, 0, 10, 1, 8, 11, 1, 12, 4, 2};
+
+// The 802.3 length of what follows the header (present): the rest of the frame.
+uint16_t Dot3Length(const DecodeContext& c, const Layout& l) {
+  return static_cast<uint16_t>(std::min<size_t>(c.PacketLen - l.Length, 0xFFFF));
+}
 
 uint32_t ReadField(const DecodeContext& c, size_t at, size_t size) {
   return size == 1 ? c.u8(at) : c.be16(at);
@@ -82,12 +93,17 @@ void Summary(DecodeContext& c, const Layout& l) {
   // The sender's link-layer address is its station when it is a MAC.
   if (ReadField(c, l.AddressLength, l.AddressLengthSize) == 6) c.copy(l.Address, c.SrcMac, 6);
   const uint16_t protocol = c.be16(l.Protocol);
-  if (protocol <= kMaxLength) {
+  if (protocol <= kMaxLength && !Carries8023(protocol)) {
     c.AddDesc("/Unknown");
     return;
   }
   if (!c.beginNest()) return;
-  EtherTypePayloadSummary(c, protocol, l.Length);
+  if (Carries8023(protocol)) {
+    c.AddDesc("/");
+    Dot3PayloadSummary(c, l.Length, Dot3Length(c, l));
+  } else {
+    EtherTypePayloadSummary(c, protocol, l.Length);
+  }
   c.endNest();
 }
 
@@ -122,13 +138,16 @@ void Tree(DecodeContext& c, const Layout& l) {
            kAddressSlot);
   if (l.InterfaceIndex == 0) AddField(c, top, protocolLine, l.Protocol, 2);
   if (!c.has(0, l.Length)) return;  // the header is cut short
-  if (protocol <= kMaxLength) {
+  if (protocol <= kMaxLength && !Carries8023(protocol)) {
     c.enter(l.Length);
     CallTree(c, nullptr, nullptr);
     return;
   }
   if (!c.beginNest()) return;
-  EtherTypePayloadTree(c, protocol, l.Length);
+  if (Carries8023(protocol))
+    Dot3PayloadTree(c, l.Length, Dot3Length(c, l));
+  else
+    EtherTypePayloadTree(c, protocol, l.Length);
   c.endNest();
 }
 

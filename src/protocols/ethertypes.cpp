@@ -13,6 +13,8 @@
 #include "protocols/eap.h"
 #include "protocols/ipv4.h"
 #include "protocols/ipv6.h"
+#include "protocols/ipx.h"
+#include "protocols/lldp.h"
 #include "protocols/mpls.h"
 #include "protocols/named.h"
 #include "protocols/ppp.h"
@@ -21,19 +23,20 @@
 namespace kestle {
 
 namespace {
-// IPX (0x8137) is handed on by SNAP as well once it has a decoder; 802.1q
-// tags are unwrapped by EtherTypePayloadSummary below.
+// 802.1q tags are unwrapped by EtherTypePayloadSummary below.
 constexpr EtherTypeEntry kEtherTypes[] = {
     // type   unit                      over SNAP
     {0x0800, {IPv4Summary, IPv4Tree}, true},
     {0x0806, {ARPSummary, ARPTree}, true},
     {0x86DD, {IPv6Summary, IPv6Tree}, false},
+    {0x8137, {IPXSummary, IPXTree}, true},
     {0x880B, {PPPSummary, PPPTree}, false},
     {0x8847, {MPLSSummary, MPLSTree}, false},
     {0x8848, {MPLSSummary, MPLSTree}, false},
     {0x8863, {PPPoESummary, PPPoETree}, false},
     {0x8864, {PPPoESummary, PPPoETree}, false},
     {0x888E, {EAPSummary, EAPTree}, true},
+    {0x88CC, {LLDPSummary, LLDPTree}, true},
     {0x9000, {LoopbackSummary, nullptr}, false},
     {0xC021, {LCPSummary, LCPTree}, false},
     {0xC223, {CHAPSummary, CHAPTree}, false},

@@ -10,11 +10,15 @@
 #include "decode/fields.h"
 #include "decode/lookup.h"
 #include "decode/text.h"
+#include "protocols/bpdu.h"
+#include "protocols/cdp.h"
 #include "protocols/cgmp.h"
 #include "protocols/ipv4.h"
+#include "protocols/ipx.h"
 #include "protocols/iso.h"
 #include "protocols/named.h"
 #include "protocols/netbios.h"
+#include "protocols/vtp.h"
 
 namespace kestle {
 
@@ -70,17 +74,18 @@ constexpr LlcSapEntry kSaps[] = {
     {0x06, {IPv4Summary, IPv4Tree}},
     {0x08, {SNASummary, nullptr}},
     {0x0C, {SNASummary, nullptr}},
-    {0x42, {STPSummary, nullptr}},
+    {0x42, {BPDUSummary, BPDUTree}},
     {0xF0, {NetbiosLLCSummary, NetbiosLLCTree}},
+    {0xE0, {IPXSummary, IPXTree}},
     {0xFE, {ISISSummary, ISISTree}},
 };
 // A SNAP header with an organisation listed here and a type it does not
 // list gets "OC=... eType=..." in the Description.
 constexpr SnapEntry kSnaps[] = {
-    {kOuiCisco, 0x010B, {STPSummary, nullptr}},
-    {kOuiCisco, 0x2000, {CDPSummary, nullptr}},
+    {kOuiCisco, 0x010B, {BPDUSummary, BPDUTree}},
+    {kOuiCisco, 0x2000, {CDPSummary, CDPTree}},
     {kOuiCisco, 0x2001, {CGMPSummary, CGMPTree}},
-    {kOuiCisco, 0x2003, {VTPOverSNAPSummary, nullptr}},
+    {kOuiCisco, 0x2003, {VTPSummary, VTPTree}},
     {kOuiCisco, 0x2004, {DTPSummary, nullptr}},
 };
 

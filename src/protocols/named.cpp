@@ -15,13 +15,10 @@ void Label(DecodeContext& c, std::string_view text, ProtocolId id) {
 }  // namespace
 
 void SNASummary(DecodeContext& c) { Label(c, "/SNA", ProtoSNA); }
-void CDPSummary(DecodeContext& c) { Label(c, "/CDP", ProtoCDP); }
 void DTPSummary(DecodeContext& c) { Label(c, "/DTP", ProtoDTP); }
 void LoopbackSummary(DecodeContext& c) { Label(c, "/Loopback", ProtoLoopback); }
 void RSVPSummary(DecodeContext& c) { Label(c, "/RSVP", ProtoRSVP); }
 
-void VTPOverSNAPSummary(DecodeContext& c) { c.SetProtocol(ProtoVTP); }
 void RSVPOverIPv6Summary(DecodeContext& c) { c.SetProtocol(ProtoRSVP); }
-void STPSummary(DecodeContext&) {}
 
 }  // namespace kestle

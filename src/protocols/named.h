@@ -8,17 +8,13 @@ namespace kestle {
 
 class DecodeContext;
 
-// "/SNA", "/CDP", "/DTP", "/Loopback", "/RSVP" and the protocol.
+// "/SNA", "/DTP", "/Loopback", "/RSVP" and the protocol.
 void SNASummary(DecodeContext& c);
-void CDPSummary(DecodeContext& c);
 void DTPSummary(DecodeContext& c);
 void LoopbackSummary(DecodeContext& c);
 void RSVPSummary(DecodeContext& c);
 
 // Recorded in the protocol stack without a text.
-void VTPOverSNAPSummary(DecodeContext& c);
 void RSVPOverIPv6Summary(DecodeContext& c);
-// Spanning tree BPDUs: their own decoder names the frame.
-void STPSummary(DecodeContext& c);
 
 }  // namespace kestle

@@ -43,13 +43,7 @@ const char* StratumText(uint8_t stratum) {
 
 // A 16.16 fixed-point value with two decimals.
 std::string FixedPoint(const LocaleInfo& locale, uint32_t v) {
-  const double value = (v >> 16) + (v & 0xFFFF) / 65536.0;
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-  std::string text(buf, r.ptr);
-  if (const size_t p = text.find('.'); p != std::string::npos)
-    text.replace(p, 1, locale.DecimalSep);
-  return text;
+  return FormatFixed((v >> 16) + (v & 0xFFFF) / 65536.0, 2, locale.DecimalSep);
 }
 
 std::string PollText(uint8_t poll) {

@@ -6,6 +6,7 @@
 #include "decode/dispatch.h"
 #include "protocols/ipv4.h"
 #include "protocols/ipv6.h"
+#include "protocols/ipx.h"
 #include "protocols/ppp.h"
 
 namespace kestle {
@@ -16,7 +17,7 @@ namespace {
 constexpr PppProtocolEntry kPppProtocols[] = {
     // protocol  unit
     {0x0021, {IPv4Summary, IPv4Tree}},
-
+    {0x002B, {IPXSummary, IPXTree}},
     {0x0057, {IPv6Summary, IPv6Tree}},
     {0x00FD, {PPPCompressedSummary, PPPCompressedTree}},
     {0x8021, {IPCPSummary, IPCPTree}},

@@ -125,11 +125,20 @@ std::vector<Case> Cases() {
                ArpLines(14, 2, std::string(d) + " (10.2.2.1)", "10.2.2.1",
                         std::string(c) + " (10.2.2.2)", "10.2.2.2")})});
   }
-  cases.push_back({"raw 802.3: the length cuts the padding off",
-                   FrameBuilder().ether(B, A, 34).be16(0xFFFF).zeros(32).padTo(60), "802.3-Raw",
-                   "Ethernet/Unknown", 0, A, B,
-                   Join({EthLines(0, "IEEE 802.3 Ethernet", B, A, "Length (2 bytes) - 34"),
-                         {"14+34 Data (34 bytes)"}})});
+  cases.push_back(
+      {"raw 802.3: the length cuts the padding off",
+       FrameBuilder().ether(B, A, 34).be16(0xFFFF).zeros(32).padTo(60), "802.3-Raw/IPX",
+       "Ethernet/IPX", 0, A, B,
+       Join({EthLines(0, "IEEE 802.3 Ethernet", B, A, "Length (2 bytes) - 34"),
+             {"14+30 Internetwork Packet Exchange (IPX)", "  14+2 Checksum (2 bytes) - 0xFFFF",
+              "  16+2 Length (2 bytes) - 0", "  18+1 Transport Control (1 byte) - 0 hops",
+              "  19+1 Packet Type (1 byte) - 0 IPX",
+              "  20+4 Destination Network (4 bytes) - 0x00000000",
+              "  24+6 Destination Node (6 bytes) - 00:00:00:00:00:00",
+              "  30+2 Destination Socket (2 bytes) - 0x0000 (Unknown)",
+              "  32+4 Source Network (4 bytes) - 0x00000000",
+              "  36+6 Source Node (6 bytes) - 00:00:00:00:00:00",
+              "  42+2 Source Socket (2 bytes) - 0x0000 (Unknown)"}})});
   const std::vector<std::string> llcSna = {
       "14+3 Logical Link Control (3 bytes)", "  14+1 DSAP (1 byte) - 0x04 (SNA)",
       "  15+1 SSAP (1 byte) - 0x04 (SNA)", "  16+1 Control (1 byte) - 0x03"};
@@ -156,17 +165,19 @@ std::vector<Case> Cases() {
                                     std::string("  17+3 Organization Code (3 bytes) - ") + oui,
                                     std::string("  20+2 eType (2 bytes) - 0x") + type};
   };
-  cases.push_back({"SNAP: CDP",
-                   FrameBuilder()
-                       .ether("01:00:0C:CC:CC:CC", A, 12)
-                       .raw({0xAA, 0xAA, 0x03, 0, 0, 0x0C})
-                       .be16(0x2000)
-                       .be32(2),
-                   "802.3/SNAP/CDP", "Ethernet/CDP", 2, A, "01:00:0C:CC:CC:CC",
-                   Join({EthLines(0, "IEEE 802.3 Ethernet", "01:00:0C:CC:CC:CC Multicast", A,
-                                  "Length (2 bytes) - 12"),
-                         snap("00 00 0C ", "2000"),
-                         {"22+4 Data (4 bytes)"}})});
+  cases.push_back(
+      {"SNAP: CDP",
+       FrameBuilder()
+           .ether("01:00:0C:CC:CC:CC", A, 12)
+           .raw({0xAA, 0xAA, 0x03, 0, 0, 0x0C})
+           .be16(0x2000)
+           .be32(2),
+       "802.3/SNAP/CDP", "Ethernet/CDP", 2, A, "01:00:0C:CC:CC:CC",
+       Join({EthLines(0, "IEEE 802.3 Ethernet", "01:00:0C:CC:CC:CC Multicast", A,
+                      "Length (2 bytes) - 12"),
+             snap("00 00 0C ", "2000"),
+             {"22+4 Cisco Discovery Protocol (CDP)", "  22+1 Version (1 byte) - 0",
+              "  23+1 Time to Live (1 byte) - 0", "  24+2 Checksum (2 bytes) - 0x0002"}})});
   cases.push_back({"SNAP: other organisation",
                    FrameBuilder()
                        .ether(B, A, 10)
@@ -489,10 +500,13 @@ TEST(LinkLayer, LlcAndSnapDispatch) {
        dot3({0xAA, 0xAA, 0x03, 0, 0, 0, 0x86, 0xDD}, Bytes(2)), "802.3/SNAP/Encap Ether",
        "Ethernet/Unknown", Join({snap("00 00 00 ", "86DD"), {"22+2 Data (2 bytes)"}})},
       {"Spanning tree by SNAP has no organisation text",
-       dot3({0xAA, 0xAA, 0x03, 0, 0, 0x0C, 0x01, 0x0B}, Bytes(4)), "802.3/SNAP", "Ethernet/Unknown",
-       Join({snap("00 00 0C ", "010B"), {"22+4 Data (4 bytes)"}})},
+       dot3({0xAA, 0xAA, 0x03, 0, 0, 0x0C, 0x01, 0x0B}, Bytes(4)), "802.3/SNAP/STP Configuration",
+       "Ethernet/STP", snap("00 00 0C ", "010B")},
       {"VTP by SNAP names its protocol", dot3({0xAA, 0xAA, 0x03, 0, 0, 0x0C, 0x20, 0x03}, Bytes(4)),
-       "802.3/SNAP", "Ethernet/VTP", Join({snap("00 00 0C ", "2003"), {"22+4 Data (4 bytes)"}})},
+       "802.3/SNAP/VTP/Unknown", "Ethernet/VTP",
+       Join({snap("00 00 0C ", "2003"),
+             {"22+4 VLAN Trunk Protocol (VTP)", "  22+1 Version (1 byte) - 0",
+              "  23+1 Code (1 byte) - 0 (Unknown)"}})},
       {"Another organisation's type is not an EtherType",
        dot3({0xAA, 0xAA, 0x03, 0x08, 0x00, 0x07, 0x08, 0x06}, arp),
        "802.3/SNAP OC=080007 eType=0806", "Ethernet/Unknown",

@@ -22,14 +22,17 @@ constexpr uint16_t kOurs[] = {ProtoHTTP,  ProtoSSDP, ProtoSMTP, ProtoSIP,   Prot
 
 // The frames that carry one of the protocols: the Description after the
 // link layer's name, the Protocol column and the tree after the transport
-// header, in frame order.
+// header, in frame order. The captures of the other link types hold the IP
+// packets that Ethernet carries directly: those inside PPPoE are left out.
 std::vector<std::string> OurFrames(DecodeFixture& fx) {
   std::vector<std::string> out;
   for (uint32_t n = 1; n <= fx.session.FrameCount; ++n) {
-    bool ours = false;
-    for (uint32_t p = fx.session.FrameTable[n].Protocol; p != 0; p = fx.session.Paths[p].Parent)
+    bool ours = false, inPPPoE = false;
+    for (uint32_t p = fx.session.FrameTable[n].Protocol; p != 0; p = fx.session.Paths[p].Parent) {
       ours |= std::count(std::begin(kOurs), std::end(kOurs), fx.session.Paths[p].Protocol) > 0;
-    if (!ours) continue;
+      inPPPoE |= fx.session.Paths[p].Protocol == ProtoPPPoE;
+    }
+    if (!ours || inPPPoE) continue;
     const std::string desc(fx.session.Description(n));
     std::string row = desc.substr(desc.find('/')) + " | " + FrameCellText(fx.session, n, 'I');
     // The lines of every branch but the link, IP and transport headers'.

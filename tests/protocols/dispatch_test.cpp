@@ -13,6 +13,7 @@
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
 #include "output/grid.h"
+#include "protocols/link_protocol_packets.h"
 #include "support/decode_fixture.h"
 #include "support/packets.h"
 
@@ -25,9 +26,9 @@ constexpr const char* kA = "00:11:22:33:44:55";
 Bytes Ether(uint16_t type, const Bytes& payload) {
   return FrameBuilder().ether(kB, kA, type).raw(payload).padTo(60);
 }
-Bytes Llc(uint8_t sap, const Bytes& payload) {
+Bytes Llc(uint8_t sap, const Bytes& payload, const char* dst = kB) {
   const Bytes body = Concat({{sap, sap, 0x03}, payload});
-  return FrameBuilder().ether(kB, kA, static_cast<uint16_t>(body.size())).raw(body).padTo(60);
+  return FrameBuilder().ether(dst, kA, static_cast<uint16_t>(body.size())).raw(body).padTo(60);
 }
 Bytes Snap(uint32_t oui, uint16_t type, const Bytes& payload) {
   const Bytes body = Concat({FrameBuilder()
@@ -117,12 +118,22 @@ std::vector<Case> Cases() {
        "Ethernet II/LCP Echo-Request"},
       {"ether C223", Ether(0xC223, {1, 1, 0, 7, 1, 0xAA, 'r'}), "Ethernet/PPP CHAP",
        "Ethernet II/CHAP Challenge"},
+      {"ether 8137", Ether(0x8137, IpxPacket(0x0453, 0x0453, {0, 2})), "Ethernet/IPX/IPX-RIP",
+       "Ethernet II/IPX/RIP/Response"},
+      {"ether 88CC", Ether(0x88CC, {0x02, 0x02, 0x07, 0x01}), "Ethernet/LLDP", "Ethernet II/LLDP"},
+      {"802.3 raw ipx",
+       FrameBuilder().ether(kB, kA, 34).raw(IpxPacket(0x0452, 0x4000, {0, 1, 0, 4})).padTo(60),
+       "Ethernet/IPX/SAP", "802.3-Raw/IPX/SAP/General Service Request"},
       // SNAP with the zero organisation: the EtherTypes marked for it
       {"snap-ether 0800", Snap(0, 0x0800, IPv4Packet(0xFD, {}, "10.0.0.1", "10.0.0.2")),
        "Ethernet/IPV4", "802.3/SNAP/Encap Ether/IPV4"},
       {"snap-ether 0806", Snap(0, 0x0806, kArp), "Ethernet/ARP", ""},
       {"snap-ether 888E", Snap(0, 0x888E, {2, 0, 0, 5, 2, 1, 0, 5, 1}), "Ethernet/EAP",
        "802.3/SNAP/Encap Ether/EAP Response Identity"},
+      {"snap-ether 8137", Snap(0, 0x8137, IpxPacket(0x0455, 0x4000, {})), "Ethernet/IPX",
+       "802.3/SNAP/Encap Ether/IPX/Netbios"},
+      {"snap-ether 88CC", Snap(0, 0x88CC, {0x02, 0x02, 0x07, 0x01}), "Ethernet/LLDP",
+       "802.3/SNAP/Encap Ether/LLDP"},
       {"snap-ether 86DD not handed on", Snap(0, 0x86DD, IPv6Packet(59, {})), "Ethernet/Unknown",
        "802.3/SNAP/Encap Ether"},
       // LLC by DSAP
@@ -132,18 +143,25 @@ std::vector<Case> Cases() {
        "802.3/IPV4"},
       {"sap 08", Llc(0x08, {1}), "Ethernet/SNA", "802.3/SNA"},
       {"sap 0C", Llc(0x0C, {1}), "Ethernet/SNA", "802.3/SNA"},
-      {"sap 42", Llc(0x42, {0, 0, 0}), "Ethernet/Unknown", "802.3"},
+      {"sap 42", Llc(0x42, ConfigBpdu()), "Ethernet/STP",
+       "802.3/STP Configuration,Root: 32768/00:01:02:03:04:05"},
+      {"sap 42 gvrp", Llc(0x42, {0, 1, 1, 4, 2, 0, 100, 0, 0}, kGvrpAddress), "Ethernet/GVRP",
+       "802.3/GVRP"},
+      {"sap E0", Llc(0xE0, IpxPacket(0x0453, 0x4000, {0, 1})), "Ethernet/IPX/IPX-RIP",
+       "802.3/IPX/RIP/Request"},
       {"sap F0", Llc(0xF0, {1}), "Ethernet/Netbios", "802.3/Netbios"},
       {"sap FE", Llc(0xFE, kIsisHello), "Ethernet/IS-IS", "802.3/IS-IS L1-Hello"},
       {"sap FE other network layer", Llc(0xFE, {0x81, 0}), "Ethernet/Unknown", "802.3"},
       {"sap FE empty", Llc(0xFE, {}), "Ethernet/Unknown", "802.3/ISO NL"},
       // SNAP by organisation and type
-      {"snap 00000C 010B", Snap(0x0C, 0x010B, {}), "Ethernet/Unknown", "802.3/SNAP"},
+      {"snap 00000C 010B", Snap(0x0C, 0x010B, ConfigBpdu(32778)), "Ethernet/STP",
+       "802.3/SNAP/STP Configuration,Root: 32778/00:01:02:03:04:05"},
       {"snap 00000C 2000", Snap(0x0C, 0x2000, {}), "Ethernet/CDP", "802.3/SNAP/CDP"},
       {"snap 00000C 2001", Snap(0x0C, 0x2001, {}), "Ethernet/CGMP", "802.3/SNAP/CGMP"},
       {"snap 00000C 2001 join", Snap(0x0C, 0x2001, Concat({{0x10, 0, 0, 1}, Bytes(12, 1)})),
        "Ethernet/CGMP", "802.3/SNAP/CGMP"},
-      {"snap 00000C 2003", Snap(0x0C, 0x2003, {}), "Ethernet/VTP", "802.3/SNAP"},
+      {"snap 00000C 2003", Snap(0x0C, 0x2003, {1, 3}), "Ethernet/VTP",
+       "802.3/SNAP/VTP/Advertisements Request"},
       {"snap 00000C 2004", Snap(0x0C, 0x2004, {}), "Ethernet/DTP", "802.3/SNAP/DTP"},
       {"snap 00000C other", Snap(0x0C, 0x1234, {}), "Ethernet/Unknown",
        "802.3/SNAP OC=00000C eType=1234"},
@@ -193,6 +211,8 @@ std::vector<Case> Cases() {
       // PPP protocols, in PPP frames behind their EtherType
       {"ppp 0021", Ether(0x880B, Concat({{0x21}, IPv4Packet(0xFD, {})})), "Ethernet/PPP/IPV4",
        "Ethernet II/PPP/IPV4"},
+      {"ppp 002B", Ether(0x880B, Concat({{0x00, 0x2B}, IpxPacket(0x0453, 0x0453, {0, 2})})),
+       "Ethernet/PPP/IPX/IPX-RIP", "Ethernet II/PPP/IPX/RIP/Response"},
       {"ppp 0057", Ether(0x880B, Concat({{0x00, 0x57}, IPv6Packet(59, {})})), "Ethernet/PPP/IPV6",
        "Ethernet II/PPP/IPV6"},
       {"ppp 00FD", Ether(0x880B, {0x00, 0xFD, 1, 2, 3}), "Ethernet/PPP/PPP Comp",
@@ -463,6 +483,8 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
       {"Raw IP", TreeImage::Link},
       {"Loopback", TreeImage::Link},
       {"Inter-Switch Link", TreeImage::Protocol},
+      {"Cisco Discovery Protocol", TreeImage::Protocol},
+      {"VLAN Trunk Protocol", TreeImage::Protocol},
       {"Address Resolution Protocol", TreeImage::Message},
       {"Simple Mail Transport Protocol", TreeImage::Message},
       {"IPv4 Header", TreeImage::Network},
@@ -496,7 +518,10 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
         "Virtual Router Redundancy Protocol", "Routing Information Protocol", "RIPng",
         "HTTP Request", "Session Initiation Protocol", "Real Time Streaming Protocol",
         "Point to Point Tunneling Protocol", "iSCSI", "Socks Protocol",
-        "Encapsulating Security Payload", "Authentication Header"})
+        "Encapsulating Security Payload", "Authentication Header",
+        "Spanning Tree Protocol", "GARP VLAN Registration Protocol", "Internetwork Packet Exchange",
+        "Service Advertisement Protocol", "IPX Routing Information Protocol",
+        "Link Layer Discovery Protocol"})
     EXPECT_TRUE(roots.count(root)) << root;
 }
 

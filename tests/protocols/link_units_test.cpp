@@ -10,6 +10,7 @@
 #include "decode/protocol_ids.h"
 #include "decode/registry.h"
 #include "output/grid.h"
+#include "protocols/link_protocol_packets.h"
 #include "support/decode_fixture.h"
 #include "support/packets.h"
 
@@ -73,10 +74,22 @@ TEST(LinkUnits, StacksDescriptionsAndStations) {
       {"cooked ipv6", 113, CookedV1(0, 0x86DD, kIcmpv6), "Linux cooked/IPV6/ICMPV6", "",
        "2001:DB8::1", "2001:DB8::2"},
       // The source is a station only when its address is a MAC.
-      {"cooked no ether type", 113, CookedV1(0, 0x0004, {0x42, 0x42, 3}), "Linux cooked/Unknown",
+      {"cooked no ether type", 113, CookedV1(0, 0x0003, {0x42, 0x42, 3}), "Linux cooked/Unknown",
        "Linux cooked/Unknown", "00:11:22:33:44:55", ""},
-      {"cooked 8-byte address", 113, CookedV1(0, 0x0004, {1}, 8), "Linux cooked/Unknown",
+      {"cooked 8-byte address", 113, CookedV1(0, 0x0003, {1}, 8), "Linux cooked/Unknown",
        "Linux cooked/Unknown", "", ""},
+      // 802.2 LLC and Novell raw 802.3 go on as after an 802.3 length field.
+      {"cooked llc", 113, CookedV1(0, 0x0004, Concat({{0x42, 0x42, 3}, ConfigBpdu()})),
+       "Linux cooked/STP", "Linux cooked/802.3/STP Configuration,Root: 32768/00:01:02:03:04:05",
+       "00:11:22:33:44:55", ""},
+      {"cooked v2 snap", 276,
+       CookedV2(0, 0x0004, Concat({{0xAA, 0xAA, 3, 0, 0, 0x0C, 0x01, 0x0B}, ConfigBpdu(32778)})),
+       "Linux cooked/STP",
+       "Linux cooked/802.3/SNAP/STP Configuration,Root: 32778/00:01:02:03:04:05",
+       "00:11:22:33:44:55", ""},
+      {"cooked novell raw", 113, CookedV1(0, 0x0001, IpxPacket(0x0453, 0x0453, {0, 2})),
+       "Linux cooked/IPX/IPX-RIP", "Linux cooked/802.3-Raw/IPX/RIP/Response", "00:11:22:33:44:55",
+       ""},
       {"cooked v2 tcp", 276, CookedV2(0, 0x0800, kTcp), "Linux cooked/IPV4/TCP",
        "Linux cooked/IPV4/TCP (SYN)", "10.0.0.1", "10.0.0.2"},
       {"raw v4", 101, kTcp, "Raw IP/IPV4/TCP", "Raw IP/IPV4/TCP (SYN)", "10.0.0.1", "10.0.0.2"},

@@ -66,6 +66,10 @@ struct ServiceFixture : LayerFixture {
   std::vector<std::string> Lines(Builder build, const Bytes& message) {
     AtMessage(message);
     Build(build);
+    return TreeLines();
+  }
+  // The lines of the tree built last, as Lines gives them.
+  std::vector<std::string> TreeLines() const {
     std::vector<std::string> lines;
     tree.Walk([&](const DetailNode& n, int depth) {
       lines.push_back(std::string(static_cast<size_t>(2 * depth), ' ') +
