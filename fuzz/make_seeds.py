@@ -19,6 +19,8 @@ import shutil
 import struct
 import sys
 
+from make_link_seeds import pcap_frames
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 CAPTURES = os.path.join(ROOT, "tests", "data", "captures")
@@ -27,18 +29,6 @@ SEP = b"KFRM"
 # Positions in the link type table (protocols/link_types.cpp).
 LINK_INDEX = {0: 0, 1: 1, 12: 2, 14: 3, 101: 4, 108: 5, 113: 6, 228: 7, 229: 8, 276: 9}
 DEFAULTS = 0x0B  # DecodeTosAsDSCP, DisplayLength, BuildTCPSessions on
-
-
-def pcap_frames(path):
-    data = open(path, "rb").read()
-    order = "<" if data[:4] == b"\xd4\xc3\xb2\xa1" else ">"
-    link = struct.unpack(order + "I", data[20:24])[0]
-    at, frames = 24, []
-    while at + 16 <= len(data):
-        incl = struct.unpack(order + "I", data[at + 8:at + 12])[0]
-        frames.append(data[at + 16:at + 16 + incl])
-        at += 16 + incl
-    return link, frames
 
 
 def put(folder, name, data):
@@ -67,7 +57,7 @@ def main():
             put(capture, os.path.basename(path), open(path, "rb").read())
     put(capture, "gzip-mixed.pcap", b"Z" + open(os.path.join(CAPTURES, "mixed.pcap"), "rb").read())
 
-    link, mixed = pcap_frames(os.path.join(CAPTURES, "mixed.pcap"))
+    _, _, mixed = pcap_frames(os.path.join(CAPTURES, "mixed.pcap"))
     for start in range(0, len(mixed), 8):
         for flags in (DEFAULTS, 0x04):
             run = SEP.join(mixed[start:start + 8])
