@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Target {
   const char* Name;
   Entry Run;
 };
+
+void PrintTo(const Target& t, std::ostream* os) { *os << t.Name; }
 
 std::vector<std::filesystem::path> Inputs(const char* target) {
   const std::filesystem::path dir =
