@@ -89,4 +89,5 @@ def main():
         f.write(section(">") + interface(">", 0) + epb(">", 0, 7, frames[0]))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -448,12 +448,9 @@ class FilterParser {
       } else {
         n.Compare = FilterCompare::Matches;
         n.Text = Peek().Text;
-        try {
-          n.Pattern = std::make_shared<const std::regex>(
-              n.Text, std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
-        } catch (const std::regex_error&) {
-          return Fail("expected a regular expression after 'matches'"), -1;
-        }
+        std::optional<TextPattern> pattern = TextPattern::Compile(n.Text);
+        if (!pattern) return Fail("expected a regular expression after 'matches'"), -1;
+        n.Pattern = std::make_shared<const TextPattern>(std::move(*pattern));
       }
       Next();
       return Add(std::move(n));
@@ -794,7 +791,7 @@ bool BoundFilter::Test(const FilterNode& n, size_t k, uint32_t frame, const Fram
     case FilterField::Description: {
       const std::string_view d = s_.Descriptions.Get(f.Description);
       if (n.Compare == FilterCompare::Contains) return ContainsText(d, n.Text);
-      return n.Pattern && std::regex_search(d.begin(), d.end(), *n.Pattern);
+      return n.Pattern && n.Pattern->Search(d);
     }
     case FilterField::Tagged:
       return f.Tagged != 0;

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "query/text_pattern.h"
 
 namespace kestle {
 
@@ -70,7 +71,7 @@ struct FilterNode {
   FilterCompare Compare = FilterCompare::Present;
   std::vector<FilterValue> Values;
   std::string Text;  // contains: lower-cased; matches: the pattern
-  std::shared_ptr<const std::regex> Pattern;
+  std::shared_ptr<const TextPattern> Pattern;
 };
 
 // A parsed expression (its nodes; the root is the last).

@@ -1,0 +1,10 @@
+// libFuzzer target: see kestle::fuzz::Frames in harness.h.
+#include <cstddef>
+#include <cstdint>
+
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kestle::fuzz::Frames(data, size);
+  return 0;
+}
