@@ -35,6 +35,10 @@ std::string FormatHexBytes(const DecodeContext& c, size_t start, size_t count, s
   return HexBytes(b, limit);
 }
 
+std::string HexBytesAt(const DecodeContext& c, size_t at, size_t count, size_t limit) {
+  return FormatHexBytes(c, at + 1, count, limit);
+}
+
 std::string FormatBits(uint32_t value, int digits) {
   std::string s;
   for (int i = digits - 1; i >= 0; --i) s += (i < 16 && ((value >> i) & 1)) ? '1' : '0';

@@ -18,6 +18,11 @@ std::string HexBytes(std::string_view bytes, size_t limit = 0);
 // with a limit, at most limit + 1 bytes and then "...". Bytes past the
 // layer are not shown.
 std::string FormatHexBytes(const DecodeContext& c, size_t start, size_t count, size_t limit);
+// The same from 0-based offset `at` of the current layer, at most 32 bytes
+// shown by default.
+inline constexpr size_t kHexBytesShown = 31;
+std::string HexBytesAt(const DecodeContext& c, size_t at, size_t count,
+                       size_t limit = kHexBytesShown);
 std::string FormatBits(uint32_t value, int digits);
 std::string FormatDuration(uint32_t seconds);
 std::string PadLeft(std::string_view text, size_t width);

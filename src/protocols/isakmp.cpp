@@ -263,9 +263,6 @@ std::string HexText(std::string_view bytes) {
 std::string HexRun(const DecodeContext& c, size_t at, size_t n) {
   return "0x" + HexText(c.bytes(at, n));
 }
-std::string HexBytesAt(const DecodeContext& c, size_t at, size_t n, size_t limit = 31) {
-  return FormatHexBytes(c, at + 1, n, limit);
-}
 
 std::string AttributeValue(uint16_t type, uint32_t value) {
   if (type == kLifeDuration || type == kKeyLength || type == kFieldSize)

@@ -67,15 +67,10 @@ constexpr FlagTabRec kLoginFlags[] = {
 
 constexpr uint8_t kImmediate = 0x40;
 constexpr size_t kBhsLength = 48;
-// Bytes shown in hex before "...".
-constexpr size_t kHexShown = 31;
 
 uint8_t Opcode(const DecodeContext& c) { return c.u8(0) & ~kImmediate & 0xFF; }
 std::string_view OpcodeName(uint8_t op) { return LookupCode(op, kOpcodes, ""); }
 
-std::string HexBytesAt(const DecodeContext& c, size_t at, size_t n) {
-  return FormatHexBytes(c, at + 1, n, kHexShown);
-}
 std::string Signed(const DecodeContext& c, size_t at) {
   return std::to_string(static_cast<int32_t>(c.be32(at)));
 }

@@ -136,7 +136,7 @@ void AddTlvValue(DecodeContext& c, DetailNode* tlv, uint8_t code, size_t v, size
       break;
     case kPadding:
       if (n == 0) break;
-      AddField(c, tlv, "Value () - " + FormatHexBytes(c, v + 1, n, 31), v, n);
+      AddField(c, tlv, "Value () - " + HexBytesAt(c, v, n), v, n);
       break;
     case kLspEntries: {
       // Each entry: lifetime, LSP ID (system ID, pseudonode, LSP number),

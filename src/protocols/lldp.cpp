@@ -174,7 +174,7 @@ std::string AddressText(const DecodeContext& c, uint8_t family, size_t at, size_
     c.copy(at, a, 16);
     return FormatIPv6(a);
   }
-  return FormatHexBytes(c, at + 1, len, limit);
+  return HexBytesAt(c, at, len, limit);
 }
 
 // Chassis ID and Port ID: a subtype and the identifier it describes.

@@ -111,12 +111,6 @@ constexpr LookupTableRec kCbcpOptions[] = {
 
 constexpr uint8_t kAddressControl = 0xFF;
 constexpr size_t kControlHeader = 4;  // Code, Identifier, Length
-constexpr size_t kHexLimit = 31;
-
-// The n bytes at `at` as "0x..", cut after 32 bytes.
-std::string HexAt(const DecodeContext& c, size_t at, size_t n) {
-  return FormatHexBytes(c, at + 1, n, kHexLimit);
-}
 
 std::string Name(uint16_t code, std::span<const LookupTableRec> table) {
   return std::string(LookupCode(code, table, "Unknown"));
@@ -178,7 +172,7 @@ void AddPacketData(DecodeContext& c, const ControlPacket& p) {
   const size_t n = p.Length - kControlHeader;
   AddField(c, p.Root,
            std::string(p.Code == 7 ? "Rejected Packet" : "Data") + " () - " +
-               HexAt(c, kControlHeader, n),
+               HexBytesAt(c, kControlHeader, n),
            kControlHeader, n);
 }
 
@@ -255,11 +249,11 @@ OptionValue LcpOption(DecodeContext& c, DetailNode* item, uint8_t type, const st
         AddField(c, item, "Operation () - " + std::to_string(o) + " " + operation, p + 2, 1);
         summary += ": " + operation;
       }
-      if (n > 3) AddField(c, item, "Message () - " + HexAt(c, p + 3, n - 3), p + 3, n - 3);
+      if (n > 3) AddField(c, item, "Message () - " + HexBytesAt(c, p + 3, n - 3), p + 3, n - 3);
       return {false, summary};
     }
     default: {
-      const std::string v = n >= 3 ? HexAt(c, p + 2, n - 2) : std::string();
+      const std::string v = n >= 3 ? HexBytesAt(c, p + 2, n - 2) : std::string();
       if (!v.empty()) AddField(c, item, "Value () - " + v, p + 2, n - 2);
       return {false, WithValue(name, v)};
     }
@@ -275,7 +269,7 @@ OptionValue AddressOrBytes(DecodeContext& c, DetailNode* item, bool address,
     if (n != 6) return {true};
     v = FormatIPv4(c, c.be32(p + 2), true);
   } else if (n >= 3) {
-    v = HexAt(c, p + 2, n - 2);
+    v = HexBytesAt(c, p + 2, n - 2);
   }
   AddField(c, item, "Value () - " + v, p + 2, n - 2);
   return {false, WithValue(name, v)};
@@ -368,9 +362,9 @@ void LCPTree(DecodeContext& c, DetailNode* parent) {
   if (p.Code >= 1 && p.Code <= 4) {
     WalkOptions(c, p, kLcpOptions, LcpOption);
   } else if (p.Code >= 9 && p.Code <= 12) {  // echo, discard, identification
-    if (p.Length > 7) AddField(c, p.Root, "Magic Number () - " + HexAt(c, 4, 4), 4, 4);
+    if (p.Length > 7) AddField(c, p.Root, "Magic Number () - " + HexBytesAt(c, 4, 4), 4, 4);
     if (p.Length > 8)
-      AddField(c, p.Root, "Data () - " + HexAt(c, 8, p.Length - 8), 8, p.Length - 8);
+      AddField(c, p.Root, "Data () - " + HexBytesAt(c, 8, p.Length - 8), 8, p.Length - 8);
   } else {
     AddPacketData(c, p);
   }
@@ -419,7 +413,7 @@ void CHAPTree(DecodeContext& c, DetailNode* parent) {
   if (c.PacketLen < p.Length || p.Length <= kControlHeader) return;
   const size_t rest = p.Length - kControlHeader;
   if (p.Code != 1 && p.Code != 2) {
-    AddField(c, p.Root, "Message () - " + HexAt(c, 4, rest), 4, rest);
+    AddField(c, p.Root, "Message () - " + HexBytesAt(c, 4, rest), 4, rest);
     return;
   }
   // Challenge and Response: the value's size, the value, the name.
@@ -427,10 +421,10 @@ void CHAPTree(DecodeContext& c, DetailNode* parent) {
   const uint8_t v = c.u8(4);
   AddField(c, data, "Value Size () - " + std::to_string(v), 4, 1);
   if (v >= rest) return;
-  AddField(c, data, "Value () - " + HexAt(c, 5, v), 5, v);
+  AddField(c, data, "Value () - " + HexBytesAt(c, 5, v), 5, v);
   if (v + 1u >= rest) return;
   const size_t name = rest - 1 - v;
-  AddField(c, data, "Name () - " + HexAt(c, 5 + v, name), 5 + v, name);
+  AddField(c, data, "Name () - " + HexBytesAt(c, 5 + v, name), 5 + v, name);
 }
 
 }  // namespace kestle

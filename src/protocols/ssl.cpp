@@ -20,8 +20,6 @@ namespace {
 constexpr uint8_t kChangeCipher = 20, kHandshake = 22, kApplicationData = 23;
 constexpr uint8_t kClientHello = 1, kServerHello = 2, kCertificate = 11, kClientKeyExchange = 16;
 constexpr size_t kRecordHeader = 5, kHandshakeHeader = 4, kRandomBytes = 28;
-// Hex bytes are cut after this many bytes and "...".
-constexpr size_t kHexLimit = 31;
 
 constexpr LookupTableRec kContentTypes[] = {{kChangeCipher, "Change Cipher Spec"},
                                             {21, "Alert"},
@@ -111,10 +109,6 @@ std::string GmtTime(uint32_t seconds) {
   return buf;
 }
 
-std::string HexAt(const DecodeContext& c, size_t at, size_t count) {
-  return FormatHexBytes(c, at + 1, count, kHexLimit);
-}
-
 // k cipher codes of `width` bytes from q.
 void CipherList(DecodeContext& c, DetailNode* parent, size_t q, size_t k, size_t width) {
   const std::string title = width == 2 ? "Cipher Suite Data" : "Cipher Specs Data";
@@ -155,7 +149,7 @@ void SSLv2ClientHello(DecodeContext& c, DetailNode* root) {
   // The challenge follows the list of ciphers.
   const size_t left = rest > cipherListLength ? rest - cipherListLength : 0;
   if (challengeLength != 0 && left >= challengeLength)
-    AddField(c, hello, "Challange () - " + HexAt(c, 11 + cipherListLength, challengeLength),
+    AddField(c, hello, "Challange () - " + HexBytesAt(c, 11 + cipherListLength, challengeLength),
              11 + cipherListLength, challengeLength);
   c.restore(layer);
 }
@@ -172,7 +166,7 @@ HelloPosition HelloStart(DecodeContext& c, DetailNode* item, size_t b, size_t h)
   AddField(c, item, "Random GMT Time () - " + GmtTime(c.be32(b + 2)), b + 2, 4);
   if (h < 6 + kRandomBytes) return {};
   size_t q = b + 6, m = h - 6;
-  AddField(c, item, "Random Bytes () - " + HexAt(c, q, kRandomBytes), q, kRandomBytes);
+  AddField(c, item, "Random Bytes () - " + HexBytesAt(c, q, kRandomBytes), q, kRandomBytes);
   q += kRandomBytes;
   m -= kRandomBytes;
   if (m == 0) return {};
@@ -181,7 +175,7 @@ HelloPosition HelloStart(DecodeContext& c, DetailNode* item, size_t b, size_t h)
   // The session ID and its length byte must fit in the body.
   if (m < size_t{idLength} + 1) return {};
   if (idLength != 0)
-    AddField(c, item, "Session ID () - " + HexAt(c, q + 1, idLength), q + 1, idLength);
+    AddField(c, item, "Session ID () - " + HexBytesAt(c, q + 1, idLength), q + 1, idLength);
   q += idLength + 1;
   m -= idLength + 1;
   return {q, m, true};
@@ -239,7 +233,7 @@ void Certificates(DecodeContext& c, DetailNode* item, size_t b, size_t h) {
     q += 3;
     m -= 3;
     if (m < length) return;
-    if (length != 0) AddField(c, list, "Certificate () - " + HexAt(c, q, length), q, length);
+    if (length != 0) AddField(c, list, "Certificate () - " + HexBytesAt(c, q, length), q, length);
     q += length;
     m -= length;
   }
