@@ -1,5 +1,8 @@
 // The Netmon reader, versions 1 and 2: a file header with the capture start,
 // an index of record offsets, and records timed from the capture start.
+// The records follow the 128-byte header area back to back, the index after
+// them: a file cut short loses its index first, and its records are then
+// found by walking them one after another.
 #include <algorithm>
 #include <vector>
 
@@ -26,6 +29,7 @@ constexpr size_t kIndexOffset = 20;
 constexpr size_t kIndexLength = 24;
 
 constexpr uint32_t kIndexBlock = 4096;  // index entries read at a time
+constexpr uint64_t kFirstRecord = 128;  // where the records begin
 
 struct NetmonRecord {
   uint64_t Time = 0;  // version 1: milliseconds, version 2: microseconds
@@ -55,6 +59,49 @@ bool ReadRecordHeader(CaptureInput& s, NetmonRecord& r) {
 int64_t RecordTicks(const CaptureInput& s, const NetmonRecord& r) {
   const uint64_t base = static_cast<uint64_t>(s.TimeBase) * 1000;
   return static_cast<int64_t>(base + (IsVersion2(s) ? r.Time : r.Time * 1000));
+}
+
+// Hands the record just read to the sink, unless it lies before FirstFrame.
+// False when the load ends at it (a damaged record, MaxPackets).
+bool TakeRecord(CaptureInput& s, const NetmonRecord& r, uint32_t k, uint32_t first, int milli,
+                int64_t startSeconds) {
+  if (r.OrigLen == 0 || k < first) {
+    if (s.File.Skip(r.CapLen)) return true;
+    s.EndTruncated();
+    return false;
+  }
+  if (!s.ReadFrameBytes(r.CapLen)) {
+    s.EndTruncated();
+    return false;
+  }
+  if (s.MaxPacketsReached()) return false;
+  s.FakeFrame(RecordTicks(s, r), r.CapLen, r.OrigLen);
+  const uint64_t us = uint64_t(milli) * 1000 + (IsVersion2(s) ? r.Time : r.Time * 1000);
+  s.AddFrame(static_cast<uint32_t>(startSeconds + static_cast<int64_t>(us / 1000000)),
+             static_cast<uint32_t>(us % 1000000));
+  return true;
+}
+
+// Without a readable index, the records from `pos` on are read one after
+// another, up to `limit` (where the index begins) or the end of the data;
+// `k` numbers the record at `pos`. The index was damaged, so the load says
+// it ended early whatever the walk finds. Returns the number of the record
+// after the last one walked.
+uint32_t WalkRecords(CaptureInput& s, uint64_t pos, uint64_t limit, uint32_t k, uint32_t first,
+                     int milli, int64_t startSeconds) {
+  s.EndTruncated();
+  if (!s.File.Seek(pos)) return k;
+  NetmonRecord r;
+  const uint64_t headerBytes = IsVersion2(s) ? 16 : 8;
+  for (;; ++k) {
+    s.Progress(k);
+    s.CurrentRecordPos = s.File.Tell();
+    if (s.CurrentRecordPos >= limit || s.File.Eof()) return k;
+    if (limit - s.CurrentRecordPos < headerBytes || !ReadRecordHeader(s, r)) return k;
+    // A record running into the index is no record.
+    if (r.CapLen > limit - s.File.Tell()) return k;
+    if (!TakeRecord(s, r, k, first, milli, startSeconds)) return k;
+  }
 }
 
 }  // namespace
@@ -87,17 +134,18 @@ void ReadNetmonFile(CaptureInput& s) {
   }
   const uint64_t indexOffset = GetLE32(h + kIndexOffset);
   const uint32_t indexLength = GetLE32(h + kIndexLength);
-  // The size of a compressed file's data is not known before it is read:
-  // there, an index past the end fails when it is read.
-  if (s.File.Plain() && indexOffset + indexLength > s.File.Size()) {
-    s.Fail(msg::kNotSupported);
-    return;
-  }
   // One u32 record offset per frame; an index shorter than one entry holds
   // no frame.
   const uint32_t entries = indexLength / 4;
   const uint32_t first = static_cast<uint32_t>(std::max(1, s.Options().FirstFrame));
-  if (entries != 0 && entries < first) {
+  // The records end where the index begins, when it lies after them.
+  const uint64_t limit = indexOffset >= kFirstRecord ? indexOffset : UINT64_MAX;
+  // The size of a compressed file's data is not known before it is read:
+  // there, an index past the end is found when it is read.
+  // A header never completed (index offset 0) locates no index either.
+  const bool indexLost =
+      indexOffset == 0 || (s.File.Plain() && indexOffset + indexLength > s.File.Size());
+  if (!indexLost && entries != 0 && entries < first) {
     s.Fail(msg::kFirstFrame);
     return;
   }
@@ -107,10 +155,18 @@ void ReadNetmonFile(CaptureInput& s) {
   s.CaptureTime = dayMs / 86400000.0;
   s.TimeBase = static_cast<double>(dayMs);
   s.StartProgress(entries);
+  if (indexLost) {
+    const uint32_t end = WalkRecords(s, kFirstRecord, limit, 1, first, milli, startSeconds);
+    if (s.FrameCount == 0) s.Fail(end > first ? msg::kNotSupported : msg::kFirstFrame);
+    s.EndProgress();
+    return;
+  }
   if (entries >= first) s.ReserveFrames(entries - first + 1);
 
   std::vector<uint8_t> index;
   uint32_t blockFirst = 0;  // first entry (1-based) in `index`; 0 = none held
+  uint64_t next = kFirstRecord;  // where the record after the last one read begins,
+  uint32_t nextK = 1;            // and its number
   NetmonRecord r;
   for (uint32_t k = first; k <= entries; ++k) {
     s.Progress(k);
@@ -119,12 +175,10 @@ void ReadNetmonFile(CaptureInput& s) {
       index.resize(4 * std::min<uint64_t>(kIndexBlock, uint64_t{entries} - blockFirst + 1));
       if (!s.File.Seek(indexOffset + 4 * uint64_t{blockFirst - 1}) ||
           !s.File.ReadExact(index.data(), index.size())) {
-        // Without an index there is no frame; a part of it lost at the end
-        // of a compressed file leaves the frames it did locate.
-        if (s.FrameCount == 0)
-          s.Fail(msg::kReadError);
-        else
-          s.EndTruncated();
+        // The index lost at the end of a compressed file cut short: the
+        // records it no longer locates are walked to.
+        WalkRecords(s, next, limit, nextK, first, milli, startSeconds);
+        if (s.FrameCount == 0) s.Fail(msg::kReadError);
         break;
       }
     }
@@ -136,16 +190,9 @@ void ReadNetmonFile(CaptureInput& s) {
       s.EndTruncated();
       break;
     }
-    if (r.OrigLen == 0) continue;
-    if (!s.ReadFrameBytes(r.CapLen)) {
-      s.EndTruncated();
-      break;
-    }
-    if (s.MaxPacketsReached()) break;
-    s.FakeFrame(RecordTicks(s, r), r.CapLen, r.OrigLen);
-    const uint64_t us = uint64_t(milli) * 1000 + (IsVersion2(s) ? r.Time : r.Time * 1000);
-    s.AddFrame(static_cast<uint32_t>(startSeconds + static_cast<int64_t>(us / 1000000)),
-               static_cast<uint32_t>(us % 1000000));
+    if (!TakeRecord(s, r, k, first, milli, startSeconds)) break;
+    next = s.File.Tell();
+    nextK = k + 1;
   }
   s.EndProgress();
 }

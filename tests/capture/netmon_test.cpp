@@ -62,21 +62,19 @@ TEST_P(NetmonReader, LoadMessages) {
     std::string message;
   };
   const std::vector<NetmonFrame> one = {{Ms(0), Frame(60)}};
-  NetmonOptions tokenRing, zeroStart, badMonth, shortIndex, noIndex, indexPastEnd;
+  NetmonOptions tokenRing, zeroStart, badMonth, shortIndex, noIndex;
   tokenRing.network = 2;
   zeroStart.year = 1970, zeroStart.month = 1, zeroStart.day = 1;
   zeroStart.hour = zeroStart.milli = 0;
   badMonth.month = 13;
   shortIndex.indexLength = 3;
   noIndex.indexLength = 0;
-  indexPastEnd.indexLength = 8;
   const Case cases[] = {
       {"not ethernet", NetmonFile(version(), one, tokenRing), msg::kNotEthernet},
       {"start at 1970-01-01 00:00:00", NetmonFile(version(), one, zeroStart), msg::kNotSupported},
       {"month 13", NetmonFile(version(), one, badMonth), msg::kNotSupported},
       {"index shorter than one entry", NetmonFile(version(), one, shortIndex), msg::kEmpty},
       {"empty index", NetmonFile(version(), one, noIndex), msg::kEmpty},
-      {"index past the end", NetmonFile(version(), one, indexPastEnd), msg::kNotSupported},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,34 +86,66 @@ TEST_P(NetmonReader, LoadMessages) {
   }
 }
 
-// The index is read before any record: a file that lost it (a compressed
-// one cut short, its index at the end) has no frame to show.
-TEST_P(NetmonReader, AFileWithoutItsIndexCannotBeRead) {
+// The index follows the records: a file cut short loses it first. Its
+// records are then walked one after another, and every frame before the cut
+// stays, in a plain file as in a compressed one, wherever the cut falls.
+TEST_P(NetmonReader, AFileCutShortKeepsEveryFrameBeforeTheCut) {
   std::vector<NetmonFrame> frames;
-  for (int i = 0; i < 50; ++i) frames.push_back({Ms(i), Frame(200, static_cast<uint8_t>(i))});
-  Bytes gz = Gzip(NetmonFile(version(), frames));
-  gz.resize(gz.size() / 2);
-  TempFile t(gz, ".cap.gz");
-  SessionFixture f;
-  EXPECT_FALSE(f.Open(t.path()));
-  EXPECT_EQ(f.notes.FirstLines(), std::vector<std::string>{msg::kReadError});
-  EXPECT_EQ(f.session.FrameCount, 0u);
+  for (uint32_t i = 0; i < 5000; ++i)
+    frames.push_back({Ms(i), Frame(60 + i % 7, static_cast<uint8_t>(i))});
+  const Bytes whole = NetmonFile(version(), frames);
+  const size_t record = version() == 1 ? 8 : 16;
+  size_t recordsEnd = 128;
+  for (const auto& fr : frames) recordsEnd += record + fr.data.size();
+  struct Cut {
+    const char* name;
+    size_t size;      // bytes kept
+    uint32_t frames;  // frames expected (0: those before the middle)
+  };
+  const Cut cuts[] = {
+      {"in the last 100 index entries", whole.size() - 400, 5000},
+      {"all of the index", recordsEnd, 5000},
+      {"in the last record", recordsEnd - 10, 4999},
+      {"in the middle", 128 + 2500 * (record + 63) + 3, 0},
+  };
+  for (const Cut& c : cuts) {
+    for (const bool gzip : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (gzip ? " (gzip)" : ""));
+      Bytes b(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+      TempFile t(gzip ? Gzip(b) : b, gzip ? ".cap.gz" : ".cap");
+      SessionFixture f;
+      ASSERT_TRUE(f.Open(t.path())) << f.LastMessage();
+      EXPECT_EQ(f.notes.FirstLines(), std::vector<std::string>{msg::kMalformed});
+      if (c.frames != 0) {
+        EXPECT_EQ(f.session.FrameCount, c.frames);
+      } else {
+        EXPECT_GT(f.session.FrameCount, 2000u);
+        EXPECT_LT(f.session.FrameCount, 2600u);
+      }
+      // Each frame is the record it was written as, and reads again.
+      for (uint32_t n : {1u, f.session.FrameCount / 2, f.session.FrameCount}) {
+        ASSERT_EQ(f.session.ReadFrame(n), frames[n - 1].data.size()) << n;
+        EXPECT_EQ(HeldFrame(f.session), frames[n - 1].data) << n;
+      }
+    }
+  }
 }
 
-// A part of the index lost at the end of a compressed file leaves the
-// frames that the part before it located.
-TEST_P(NetmonReader, AnIndexCutShortKeepsTheFramesItLocates) {
+// A file whose writer never finished (no index, its offset in the header 0)
+// is walked the same way; FirstFrame counts the records walked.
+TEST_P(NetmonReader, AHeaderWithoutIndexIsWalked) {
   std::vector<NetmonFrame> frames;
-  for (uint32_t i = 0; i < 5000; ++i) frames.push_back({Ms(i), Frame(60 + i % 7)});
+  for (int i = 0; i < 5; ++i) frames.push_back({Ms(i), Frame(60 + i)});
   NetmonOptions o;
-  o.truncate = 4 * 100;  // the last 100 index entries
-  // A compressed file's size is not known before it is read: the index
-  // running past its end is found when it is read.
-  TempFile t(Gzip(NetmonFile(version(), frames, o)), ".cap.gz");
-  SessionFixture f;
-  ASSERT_TRUE(f.Open(t.path())) << f.LastMessage();
-  EXPECT_EQ(f.session.FrameCount, 4096u);
-  EXPECT_EQ(f.notes.FirstLines(), std::vector<std::string>{msg::kMalformed});
+  o.truncate = 4 * 5;
+  Bytes b = NetmonFile(version(), frames, o);
+  std::fill(b.begin() + 24, b.begin() + 32, 0);  // index offset and length
+  Loaded l(b, 512000, 2);
+  ASSERT_TRUE(l.ok) << l.f.LastMessage();
+  EXPECT_EQ(l.s().FrameCount, 4u);
+  Loaded past(b, 512000, 6);
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.f.LastMessage(), msg::kFirstFrame);
 }
 
 TEST_P(NetmonReader, MaxPacketsCountsFramesFromFirstFrame) {

@@ -26,7 +26,8 @@ SnifferRecord SnifferData(uint64_t ticks, const Bytes& frame, uint32_t size, uin
 
 Bytes NetmonFile(int version, const std::vector<NetmonFrame>& frames, const NetmonOptions& o) {
   const uint32_t indexBytes = static_cast<uint32_t>(4 * frames.size());
-  const uint32_t recordsAt = 64 + (o.indexFirst ? indexBytes : 0);
+  // A 128-byte header area, as the writers leave it.
+  const uint32_t recordsAt = 128 + (o.indexFirst ? indexBytes : 0);
   Bytes records;
   FrameBuilder index;
   for (const auto& fr : frames) {
@@ -47,8 +48,8 @@ Bytes NetmonFile(int version, const std::vector<NetmonFrame>& frames, const Netm
   f.text(version == 1 ? "RTSS" : "GMBU").u8(0).u8(static_cast<uint8_t>(version));
   f.le16(o.network).le16(o.year).le16(o.month).le16(0).le16(o.day);
   f.le16(o.hour).le16(o.minute).le16(o.second).le16(o.milli);
-  f.le32(o.indexFirst ? 64 : static_cast<uint32_t>(64 + records.size()));
-  f.le32(o.indexLength.value_or(indexBytes)).zeros(32);
+  f.le32(o.indexFirst ? 128 : static_cast<uint32_t>(128 + records.size()));
+  f.le32(o.indexLength.value_or(indexBytes)).zeros(96);
   if (o.indexFirst) f.raw(index.bytes());
   f.raw(records);
   if (!o.indexFirst) f.raw(index.bytes());
