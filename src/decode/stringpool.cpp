@@ -16,8 +16,8 @@ constexpr uint64_t kTrialTexts = 1u << 16;
 void StringPool::Clear() {
   blocks_.clear();
   index_.Clear();
-  stored_.clear();
-  stored_.shrink_to_fit();
+  texts_.clear();
+  texts_.shrink_to_fit();
   added_ = found_ = 0;
   indexing_ = true;
 }
@@ -33,9 +33,9 @@ StrRef StringPool::Store(std::string_view text) {
   }
   Block& b = blocks_.back();
   std::memcpy(b.data.get() + b.used, text.data(), len);
-  StrRef r{static_cast<uint32_t>(blocks_.size() - 1), b.used, len};
+  texts_.push_back({static_cast<uint32_t>(blocks_.size() - 1), b.used, len});
   b.used += len;
-  return r;
+  return StrRef{static_cast<uint32_t>(texts_.size())};
 }
 
 StrRef StringPool::Add(std::string_view text) {
@@ -43,8 +43,8 @@ StrRef StringPool::Add(std::string_view text) {
   if (!indexing_) return Store(text);
   ++added_;
   const uint64_t hash = std::hash<std::string_view>{}(text.substr(0, 1u << 30));
-  if (const uint32_t n = index_.Find(hash)) {
-    const StrRef r = stored_[n - 1];
+  if (const uint32_t id = index_.Find(hash)) {
+    const StrRef r{id};
     if (Get(r) == text.substr(0, 1u << 30)) {
       ++found_;
       return r;
@@ -52,13 +52,10 @@ StrRef StringPool::Add(std::string_view text) {
     return Store(text);
   }
   const StrRef r = Store(text);
-  stored_.push_back(r);
-  index_.Insert(hash, static_cast<uint32_t>(stored_.size()));
+  index_.Insert(hash, r.Id);
   if (added_ == kTrialTexts && found_ * 4 < added_) {
     indexing_ = false;
     index_.Clear();
-    stored_.clear();
-    stored_.shrink_to_fit();
   }
   return r;
 }
@@ -66,7 +63,7 @@ StrRef StringPool::Add(std::string_view text) {
 uint64_t StringPool::BytesUsed() const {
   uint64_t n = 0;
   for (const auto& b : blocks_) n += b.size;
-  return n;
+  return n + texts_.capacity() * sizeof(Span);
 }
 
 }  // namespace kestle

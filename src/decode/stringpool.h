@@ -1,7 +1,8 @@
 // Append-only store of short texts (the frames' Descriptions). A text is
-// referred to by a StrRef; texts never move once added. A text added again
-// is stored once: most frames of a capture share their Description with
-// others, so the store keeps one copy of each and an index of them.
+// referred to by a StrRef, its number in the store, four bytes a frame can
+// keep; texts never move once added. A text added again is stored once: most
+// frames of a capture share their Description with others, so the store
+// keeps one copy of each and an index of them.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,17 @@
 namespace kestle {
 
 struct StrRef {
-  uint32_t Block = 0;
-  uint32_t Offset = 0;
-  uint32_t Length = 0;
+  uint32_t Id = 0;  // 1-based; 0 = the empty text
+  bool operator==(const StrRef&) const = default;
 };
 
 class StringPool {
  public:
   StrRef Add(std::string_view text);
   std::string_view Get(StrRef r) const {
-    if (r.Length == 0 || r.Block >= blocks_.size()) return {};
-    return {blocks_[r.Block].data.get() + r.Offset, r.Length};
+    if (r.Id == 0 || r.Id > texts_.size()) return {};
+    const Span& t = texts_[r.Id - 1];
+    return {blocks_[t.Block].data.get() + t.Offset, t.Length};
   }
   void Clear();
   uint64_t BytesUsed() const;
@@ -32,17 +33,24 @@ class StringPool {
  private:
   StrRef Store(std::string_view text);
 
+  // Where a text lies.
+  struct Span {
+    uint32_t Block = 0;
+    uint32_t Offset = 0;
+    uint32_t Length = 0;
+  };
+
   struct Block {
     std::unique_ptr<char[]> data;
     uint32_t size = 0;
     uint32_t used = 0;
   };
   std::vector<Block> blocks_;
-  // Text hash -> position in stored_ + 1. A text whose hash another text
-  // holds already is stored again, unindexed: two equal texts may then lie
-  // apart, which only costs their bytes.
+  std::vector<Span> texts_;  // by StrRef::Id - 1
+  // Text hash -> StrRef::Id. A text whose hash another text holds already
+  // is stored again, unindexed: two equal texts may then lie apart, which
+  // only costs their bytes.
   FlatIndex index_;
-  std::vector<StrRef> stored_;
   // Texts added and texts found again, to stop looking when nearly every
   // text is new (the index would cost more than it saves).
   uint64_t added_ = 0;

@@ -15,12 +15,10 @@ TEST(StringPool, EqualTextsShareOneCopyAndEveryTextReadsBack) {
   const StrRef c = pool.Add("Ethernet II/IPV4/TCP (ACK)");
   EXPECT_EQ(pool.Get(a), "Ethernet II/IPV4/TCP (ACK)");
   EXPECT_EQ(pool.Get(b), "Ethernet II/IPV4/UDP/DNS");
-  EXPECT_EQ(c.Block, a.Block);
-  EXPECT_EQ(c.Offset, a.Offset);
-  EXPECT_EQ(c.Length, a.Length);
+  EXPECT_EQ(c, a);
   // A prefix of a stored text is a text of its own.
   EXPECT_EQ(pool.Get(pool.Add("Ethernet II/IPV4")), "Ethernet II/IPV4");
-  EXPECT_EQ(pool.Add("").Length, 0u);
+  EXPECT_EQ(pool.Add(""), StrRef{});
   EXPECT_EQ(pool.Get(StrRef{}), "");
   pool.Clear();
   EXPECT_EQ(pool.Get(pool.Add("x")), "x");

@@ -71,7 +71,7 @@ TEST(Graphs, PacketSizesByWireLengthAtTheBucketEdges) {
 
 TEST(Graphs, DestinationTypes) {
   StatsSession t;
-  for (uint8_t cast : {0, 0, 1, 2, 2, 2, 9}) t.Add({{0, 0, 60, ProtoTCP, 100, cast}});
+  for (uint8_t cast : {0, 0, 1, 2, 2, 2, 3}) t.Add({{0, 0, 60, ProtoTCP, 100, cast}});
   EXPECT_EQ(Points(ComputeGraph(t.s, kGraphDestinationType)),
             (std::vector<Point>{{"Unicast", 2}, {"Broadcast", 1}, {"Multicast", 3}}));
 }
