@@ -14,6 +14,8 @@
 # --no-4m  leave out the 4,000,000-frame captures
 # Each time is the wall-clock time of the whole command (start, load and
 # output), measured with /usr/bin/time; "peak" is its maximum resident size.
+# After the table, kestle-bench-grid times what the window does after the
+# load of the 1,000,000-frame capture (sorting every column, the statistics).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/default
@@ -33,8 +35,9 @@ while [ $# -gt 0 ]; do
 done
 gen=$build/bench/kestle-gen-pcap
 load=$build/bench/kestle-bench-load
+grid=$build/bench/kestle-bench-grid
 dump=$build/src/kestle-dump
-for t in "$gen" "$load" "$dump"; do
+for t in "$gen" "$load" "$grid" "$dump"; do
   [ -x "$t" ] || { echo "$t is missing: cmake --preset default && cmake --build --preset default" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 1; }
@@ -125,3 +128,6 @@ if [ -n "${peak[tshark 1m]:-}" ]; then
   awk -v a="${peak[tsv 1m]}" -v b="${peak[tshark 1m]}" \
     'BEGIN{printf "peak of tsv 1m / peak of tshark 1m: %.2f\n", a / b}'
 fi
+echo
+echo "after the load of $data/bench-1m.pcap (best of $runs):"
+"$grid" "$data/bench-1m.pcap" "$runs"

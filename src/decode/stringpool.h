@@ -27,6 +27,8 @@ class StringPool {
     const Span& t = texts_[r.Id - 1];
     return {blocks_[t.Block].data.get() + t.Offset, t.Length};
   }
+  // The number of texts stored: their StrRef::Id run from 1 to Count().
+  uint32_t Count() const { return static_cast<uint32_t>(texts_.size()); }
   void Clear();
   uint64_t BytesUsed() const;
 

@@ -225,38 +225,6 @@ int Cmp(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// Key comparison of two frames for a column: <0, 0, >0.
-int CompareKey(const CaptureSession& s, char letter, uint32_t a, uint32_t b) {
-  const FrameTabRec& fa = s.FrameTable[a];
-  const FrameTabRec& fb = s.FrameTable[b];
-  switch (letter) {
-    case 'C':
-      return Cmp(fa.CapLen, fb.CapLen);
-    case 'E':
-      return Cmp(fa.SrcPort, fb.SrcPort);
-    case 'G':
-      return Cmp(fa.DstPort, fb.DstPort);
-    case 'D':
-    case 'F': {
-      const uint32_t na = letter == 'D' ? fa.SrcNode : fa.DstNode;
-      const uint32_t nb = letter == 'D' ? fb.SrcNode : fb.DstNode;
-      const uint32_t ia = NodeIPv4(s, na), ib = NodeIPv4(s, nb);
-      if (ia != ib) return Cmp(ia, ib);
-      if (ia != 0) return 0;
-      return NodeMac(s, na).compare(NodeMac(s, nb));
-    }
-    case 'H':
-      return s.Description(a).compare(s.Description(b));
-    case 'I': {
-      const std::string& pa = s.Env.Protocols.Name(s.Paths.ProtocolOf(fa.Protocol));
-      const std::string& pb = s.Env.Protocols.Name(s.Paths.ProtocolOf(fb.Protocol));
-      return pa.compare(pb);
-    }
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 void SortFrameOrder(CaptureSession& s, int sortMode) {
@@ -278,13 +246,70 @@ void SortFrameOrder(CaptureSession& s, int sortMode) {
     s.VisibleCount = row;
     return;
   }
+  // Each frame's key is its column value's rank among the values that
+  // column can hold, ranked once; the rows then sort as numbers, ties by
+  // frame number in both directions.
+  std::vector<uint32_t> rank;
+  auto rankBy = [&](uint32_t count, auto&& compare) {
+    std::vector<uint32_t> order(count + 1);
+    for (uint32_t i = 0; i <= count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    rank.assign(count + 1, 0);
+    uint32_t r = 0;
+    for (uint32_t i = 1; i <= count; ++i) {
+      if (compare(order[i - 1], order[i]) != 0) ++r;
+      rank[order[i]] = r;
+    }
+  };
+  switch (letter) {
+    case 'D':
+    case 'F':
+      rankBy(s.Nodes.NodeStatCount(), [&](uint32_t a, uint32_t b) {
+        const uint32_t ia = NodeIPv4(s, a), ib = NodeIPv4(s, b);
+        if (ia != ib) return Cmp(ia, ib);
+        if (ia != 0) return 0;
+        return NodeMac(s, a).compare(NodeMac(s, b));
+      });
+      break;
+    case 'H':
+      rankBy(s.Descriptions.Count(), [&](uint32_t a, uint32_t b) {
+        return s.Descriptions.Get(StrRef{a}).compare(s.Descriptions.Get(StrRef{b}));
+      });
+      break;
+    case 'I':
+      rankBy(s.Paths.Count(), [&](uint32_t a, uint32_t b) {
+        return s.Env.Protocols.Name(s.Paths.ProtocolOf(a))
+            .compare(s.Env.Protocols.Name(s.Paths.ProtocolOf(b)));
+      });
+      break;
+    default:
+      break;
+  }
+  auto keyOf = [&](uint32_t n) -> uint32_t {
+    const FrameTabRec& f = s.FrameTable[n];
+    auto ranked = [&](uint32_t v) { return v < rank.size() ? rank[v] : 0; };
+    switch (letter) {
+      case 'C': return f.CapLen;
+      case 'E': return f.SrcPort;
+      case 'G': return f.DstPort;
+      case 'D': return ranked(f.SrcNode);
+      case 'F': return ranked(f.DstNode);
+      case 'H': return ranked(f.Description.Id);
+      case 'I': return ranked(f.Protocol);
+      default: return 0;
+    }
+  };
   auto first = s.FrameOrder.begin() + 1;
   auto last = first + s.VisibleCount;
-  std::sort(first, last, [&](uint32_t a, uint32_t b) {
-    int c = CompareKey(s, letter, a, b);
-    if (c != 0) return desc ? c > 0 : c < 0;
-    return a < b;
-  });
+  std::vector<uint64_t> keyed;
+  keyed.reserve(s.VisibleCount);
+  for (auto it = first; it != last; ++it) {
+    const uint32_t k = keyOf(*it);
+    keyed.push_back((uint64_t{desc ? UINT32_MAX - k : k} << 32) | *it);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) first[static_cast<std::ptrdiff_t>(i)] = static_cast<uint32_t>(keyed[i]);
 }
 
 int64_t RowOfFrame(const CaptureSession& s, uint32_t frame) {

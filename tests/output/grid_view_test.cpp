@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "decode/protocol_ids.h"
 #include "output/grid.h"
 #include "support/hand_session.h"
+#include "support/session_fixture.h"
 
 namespace kestle {
 namespace {
@@ -53,6 +56,79 @@ TEST_F(GridSort, EveryColumnBothDirections) {
     SortFrameOrder(h.session, mode + 9);
     EXPECT_EQ(Rows(h.session), c.descending);
   }
+}
+
+// The column order written out as comparisons of two frames' values, to
+// check the sort against: IPv4 addresses as numbers, then MAC texts;
+// Descriptions and protocol names byte-wise; ties by frame number.
+std::vector<uint32_t> ReferenceOrder(const CaptureSession& s, char letter, bool desc) {
+  auto ipv4 = [&](uint32_t node) -> uint32_t {
+    const uint32_t net = node ? s.Nodes.NodeStatTable[node].NetNode : 0;
+    return net ? s.Nodes.NodeTable[net].IPv4 : 0;
+  };
+  auto mac = [&](uint32_t node) -> std::string {
+    const uint32_t m = node ? s.Nodes.NodeStatTable[node].MacNode : 0;
+    return m ? s.Nodes.NodeTable[m].MacText : "";
+  };
+  auto compare = [&](uint32_t a, uint32_t b) -> int {
+    const FrameTabRec &fa = s.FrameTable[a], &fb = s.FrameTable[b];
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+    switch (letter) {
+      case 'C': return cmp(fa.CapLen, fb.CapLen);
+      case 'E': return cmp(fa.SrcPort, fb.SrcPort);
+      case 'G': return cmp(fa.DstPort, fb.DstPort);
+      case 'D':
+      case 'F': {
+        const uint32_t na = letter == 'D' ? fa.SrcNode : fa.DstNode;
+        const uint32_t nb = letter == 'D' ? fb.SrcNode : fb.DstNode;
+        if (ipv4(na) != ipv4(nb)) return cmp(ipv4(na), ipv4(nb));
+        return ipv4(na) ? 0 : mac(na).compare(mac(nb));
+      }
+      case 'H': return s.Description(a).compare(s.Description(b));
+      case 'I':
+        return s.Env.Protocols.Name(s.Paths.ProtocolOf(fa.Protocol))
+            .compare(s.Env.Protocols.Name(s.Paths.ProtocolOf(fb.Protocol)));
+      default: return 0;
+    }
+  };
+  std::vector<uint32_t> rows(s.FrameOrder.begin() + 1, s.FrameOrder.begin() + 1 + s.VisibleCount);
+  std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+    const int c = compare(a, b);
+    return c != 0 ? (desc ? c > 0 : c < 0) : a < b;
+  });
+  return rows;
+}
+
+void ExpectEveryColumnSortsAsTheReference(CaptureSession& s) {
+  for (char letter = 'C'; letter <= 'I'; ++letter) {
+    for (const bool desc : {false, true}) {
+      SCOPED_TRACE(std::string(1, letter) + (desc ? " descending" : " ascending"));
+      SortFrameOrder(s, kSortByNumber);
+      const std::vector<uint32_t> want = ReferenceOrder(s, letter, desc);
+      SortFrameOrder(s, letter - 'A' + 1 + (desc ? 9 : 0));
+      EXPECT_EQ(Rows(s), want);
+    }
+  }
+}
+
+TEST(GridSortAtScale, EveryColumnOfACaptureSortsAsItsValuesCompare) {
+  test::SessionFixture fx;
+  ASSERT_TRUE(fx.Open(test::DataPath("captures/mixed.pcap")));
+  ExpectEveryColumnSortsAsTheReference(fx.session);
+}
+
+// Past some 65,000 Descriptions that nearly never repeat, the store keeps
+// equal texts apart; frames with equal texts still sort as equals.
+TEST(GridSortAtScale, EqualDescriptionsStoredApartSortAsEqual) {
+  test::HandSession h;
+  for (uint32_t i = 0; i < 70000; ++i) {
+    const bool repeated = i % 9 == 0;
+    h.Add({60 + i % 3, repeated ? "Ethernet II/ARP" : "Query " + std::to_string(i * 7919 % 70001),
+           nullptr, 0, static_cast<uint16_t>(i % 5), 0, ProtoTCP});
+  }
+  // The texts after the trial were stored without looking for them again.
+  ASSERT_GT(h.session.Descriptions.Count(), 62300u);
+  ExpectEveryColumnSortsAsTheReference(h.session);
 }
 
 TEST_F(GridSort, NumberSortRebuildsFromVisibleFramesOnly) {
