@@ -15,6 +15,8 @@ namespace kestle {
 
 namespace {
 constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kAheadBlock = 1024 * 1024;  // bytes per block read ahead
+constexpr size_t kAheadBlocks = 4;           // blocks read ahead at most
 
 bool EndsWithGz(const std::string& name) {
   if (name.size() < 3) return false;
@@ -36,8 +38,99 @@ bool ZLibVersionAcceptable(const char* v) {
   return major > 1 || (major == 1 && minor >= 2);
 }
 
+// The second thread of a read-ahead: it reads blocks into a queue, at most
+// kAheadBlocks ahead of the reader, until the stream ends or it is stopped.
+class CaptureFile::ReadAhead {
+ public:
+  explicit ReadAhead(CaptureFile& f) : f_(f), thread_([this] { Run(); }) {}
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next block in place of `buf` (whose storage is used again), its
+  // length and how its read ended. Never called after a block that ended
+  // the stream.
+  void Next(std::vector<uint8_t>& buf, size_t& len, SourceStatus& st) {
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [&] { return !ready_.empty(); });
+    Block b = std::move(ready_.front());
+    ready_.pop_front();
+    spare_.push_back(std::move(buf));
+    buf = std::move(b.Data);
+    len = b.Len;
+    st = b.Status;
+    l.unlock();
+    cv_.notify_all();
+  }
+
+ private:
+  struct Block {
+    std::vector<uint8_t> Data;
+    size_t Len = 0;
+    SourceStatus Status;
+  };
+
+  void Run() {
+    for (;;) {
+      std::vector<uint8_t> data;
+      {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [&] { return stop_ || ready_.size() < kAheadBlocks; });
+        if (stop_) return;
+        if (!spare_.empty()) {
+          data = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      if (data.size() < kAheadBlock) data.resize(kAheadBlock);
+      Block b;
+      b.Len = f_.ReadSource(data.data(), kAheadBlock, b.Status);
+      b.Data = std::move(data);
+      const bool last = b.Status.End || b.Status.Failed;
+      {
+        std::lock_guard<std::mutex> l(m_);
+        ready_.push_back(std::move(b));
+      }
+      cv_.notify_all();
+      if (last) return;
+    }
+  }
+
+  CaptureFile& f_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Block> ready_;
+  std::vector<std::vector<uint8_t>> spare_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is built
+};
+
 CaptureFile::CaptureFile() = default;
 CaptureFile::~CaptureFile() { Close(); }
+
+void CaptureFile::StartReadAhead() {
+  // A small plain file is read at once anyway.
+  readAhead_ = open_ && (!plain_ || fileBytes_ > kAheadBlock);
+}
+
+void CaptureFile::StopReadAhead() {
+  readAhead_ = false;
+  EndReadAhead();
+}
+
+void CaptureFile::EndReadAhead() {
+  if (!ahead_) return;
+  ahead_.reset();
+  // The blocks read past rawPos_ are dropped with it.
+  resync_ = true;
+}
 
 bool CaptureFile::Open(const std::string& name, bool useZLib) {
   Close();
@@ -56,7 +149,12 @@ bool CaptureFile::Open(const std::string& name, bool useZLib) {
   fileBytes_ = static_cast<uint64_t>(st.st_size);
   FileSizeEstimate = fileBytes_;
   if (EndsWithGz(name)) FileSizeEstimate *= 4;
-  if (useZLib && ZLibUsable()) {
+  // zlib passes a file without the gzip magic through unchanged; such a file
+  // is read directly, saving zlib's copy of every byte.
+  uint8_t magic[2] = {0, 0};
+  const bool gzip = ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+  plain_ = !(useZLib && ZLibUsable() && gzip);
+  if (!plain_) {
     gzFile gz = gzdopen(fd, "rb");
     if (!gz) {
       error_ = errno ? errno : ENOMEM;
@@ -77,6 +175,9 @@ bool CaptureFile::Open(const std::string& name, bool useZLib) {
 }
 
 void CaptureFile::Close() {
+  readAhead_ = false;
+  ahead_.reset();
+  resync_ = false;
   if (gz_) gzclose(static_cast<gzFile>(gz_));
   if (fd_ >= 0) ::close(fd_);
   gz_ = nullptr;
@@ -87,7 +188,7 @@ void CaptureFile::Close() {
   rawEnd_ = false;
 }
 
-size_t CaptureFile::RawRead(uint8_t* buf, size_t n) {
+size_t CaptureFile::ReadSource(uint8_t* buf, size_t n, SourceStatus& st) {
   size_t got = 0;
   while (got < n) {
     long r;
@@ -102,12 +203,12 @@ size_t CaptureFile::RawRead(uint8_t* buf, size_t n) {
       if (gz_) {
         int err = Z_OK;
         gzerror(static_cast<gzFile>(gz_), &err);
-        error_ = err == Z_ERRNO ? errno : 0;
+        st.Error = err == Z_ERRNO ? errno : 0;
       } else {
-        error_ = errno;
+        st.Error = errno;
       }
-      failed_ = true;
-      rawEnd_ = true;
+      st.Failed = true;
+      st.End = true;
       break;
     }
     if (r == 0) {
@@ -115,18 +216,37 @@ size_t CaptureFile::RawRead(uint8_t* buf, size_t n) {
       if (gz_) {
         int err = Z_OK;
         gzerror(static_cast<gzFile>(gz_), &err);
-        if (err == Z_BUF_ERROR) cutShort_ = true;
+        if (err == Z_BUF_ERROR) st.CutShort = true;
       }
-      rawEnd_ = true;
+      st.End = true;
       break;
     }
     got += static_cast<size_t>(r);
   }
+  return got;
+}
+
+void CaptureFile::Apply(const SourceStatus& st) {
+  if (st.Failed) {
+    error_ = st.Error;
+    failed_ = true;
+  }
+  if (st.End) rawEnd_ = true;
+  if (st.CutShort) cutShort_ = true;
+}
+
+size_t CaptureFile::RawRead(uint8_t* buf, size_t n) {
+  if (resync_ && !RawSeek(rawPos_)) return 0;
+  SourceStatus st;
+  const size_t got = ReadSource(buf, n, st);
+  Apply(st);
   rawPos_ += got;
   return got;
 }
 
 bool CaptureFile::RawSeek(uint64_t pos) {
+  EndReadAhead();
+  resync_ = false;
   rawEnd_ = false;
   if (gz_) {
     gzclearerr(static_cast<gzFile>(gz_));
@@ -152,6 +272,20 @@ bool CaptureFile::Fill() {
   if (bufPos_ < bufLen_) return true;
   if (!open_ || rawEnd_) return false;
   bufPos_ = 0;
+  if (readAhead_) {
+    if (!ahead_) {
+      if (resync_ && !RawSeek(rawPos_)) {
+        bufLen_ = 0;
+        return false;
+      }
+      ahead_ = std::make_unique<ReadAhead>(*this);
+    }
+    SourceStatus st;
+    ahead_->Next(buf_, bufLen_, st);
+    Apply(st);
+    rawPos_ += bufLen_;
+    return bufLen_ > 0;
+  }
   bufLen_ = RawRead(buf_.data(), buf_.size());
   return bufLen_ > 0;
 }
@@ -162,8 +296,8 @@ size_t CaptureFile::Read(void* out, size_t n) {
   size_t got = 0;
   while (got < n) {
     if (bufPos_ == bufLen_) {
-      // A large read bypasses the buffer.
-      if (n - got >= buf_.size()) {
+      // A large read bypasses the buffer (not the blocks read ahead).
+      if (!readAhead_ && n - got >= buf_.size()) {
         if (rawEnd_) break;
         size_t r = RawRead(dst + got, n - got);
         got += r;
@@ -219,7 +353,7 @@ bool CaptureFile::Skip(uint64_t n) {
   return true;
 }
 
-bool CaptureFile::Plain() const { return !gz_ || gzdirect(static_cast<gzFile>(gz_)) == 1; }
+bool CaptureFile::Plain() const { return plain_; }
 
 bool CaptureFile::Eof() {
   if (!open_) return true;

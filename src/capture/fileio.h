@@ -1,11 +1,16 @@
 // Capture file access: every read of a capture file goes through CaptureFile.
-// Plain files and gzip-compressed files are read alike when zlib is in use;
-// zlib passes uncompressed files through unchanged.
+// Plain files and gzip-compressed files are read alike when zlib is in use:
+// a file that starts with the gzip magic is inflated, any other is read as
+// it is.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -31,10 +36,18 @@ class CaptureFile {
   bool Open(const std::string& name, bool useZLib);
   void Close();
   bool IsOpen() const { return open_; }
+  // True when the data are inflated from a gzip stream.
   bool Compressed() const { return gz_ != nullptr; }
   // True when the data are the file's own bytes, not gzip-compressed ones,
   // so that Size() is their exact size. Known once the first bytes are read.
   bool Plain() const;
+
+  // From here until StopReadAhead(), a Seek out of the bytes held or Close(),
+  // the data are read (and inflated) ahead on a second thread, in large
+  // blocks, while the caller works on those before them. The bytes
+  // delivered are the same either way.
+  void StartReadAhead();
+  void StopReadAhead();
 
   // Reads up to n bytes; returns how many were delivered (fewer only at the
   // end of the data or on an error).
@@ -64,9 +77,23 @@ class CaptureFile {
   uint64_t FileSizeEstimate = 0;
 
  private:
+  // How a read of the underlying stream ended.
+  struct SourceStatus {
+    bool End = false;       // the stream reported its end
+    bool Failed = false;    // an input error
+    bool CutShort = false;  // a gzip stream ended before its end mark
+    int Error = 0;          // the system's error number of the failure
+  };
+  class ReadAhead;
+
   bool Fill();
+  // Reads from the file or the gzip stream only, so that the read-ahead
+  // thread can call it; RawRead applies its status to the file's own.
+  size_t ReadSource(uint8_t* buf, size_t n, SourceStatus& st);
   size_t RawRead(uint8_t* buf, size_t n);
+  void Apply(const SourceStatus& st);
   bool RawSeek(uint64_t pos);
+  void EndReadAhead();
 
   bool open_ = false;
   bool failed_ = false;
@@ -80,7 +107,13 @@ class CaptureFile {
   uint64_t rawPos_ = 0;     // stream position just after buf_
   bool rawEnd_ = false;     // the underlying stream reported its end
   bool cutShort_ = false;   // the gzip stream ended before its end mark
+  bool plain_ = true;       // no gzip stream
   uint64_t fileBytes_ = 0;  // the file's size on disk
+  bool readAhead_ = false;  // StartReadAhead() is in force
+  // The underlying stream stands after rawPos_ (a read-ahead stopped): the
+  // next read positions it first.
+  bool resync_ = false;
+  std::unique_ptr<ReadAhead> ahead_;
 };
 
 }  // namespace kestle

@@ -125,7 +125,10 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   sink_ = &sink;
   observer_ = observer;
   truncated_ = limitReached_ = framesCut_ = otherLinkType_ = cutShort_ = false;
+  // Reading and inflating go on beside the summary pass.
+  File.StartReadAhead();
   reader->Load(*this);
+  File.StopReadAhead();
   sink_ = nullptr;
   observer_ = nullptr;
 

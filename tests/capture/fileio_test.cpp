@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "support/builders.h"
@@ -27,9 +28,12 @@ TEST(CaptureFile, PlainAndGzipReadAlike) {
   test::TempFile plain(data, ".bin");
   test::TempFile gz(test::Gzip(data), ".bin.GZ");
   for (const auto& [path, useZLib] : {std::pair{plain.path(), false}, std::pair{plain.path(), true},
-                                      std::pair{gz.path(), true}}) {
+                                      std::pair{gz.path(), true}})
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(path + (useZLib ? " with zlib" : "") + (ahead ? ", read ahead" : ""));
     CaptureFile f;
     ASSERT_TRUE(f.Open(path, useZLib));
+    if (ahead) f.StartReadAhead();
     uint8_t buf[16];
     ASSERT_TRUE(f.ReadExact(buf, 16));
     EXPECT_EQ(buf[15], data[15]);
@@ -90,11 +94,13 @@ TEST(CaptureFile, CompressedStreamCutShort) {
       {"without its end mark", gz.size() - 8, true},
       {"cut in the middle", gz.size() / 2, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ""));
     test::TempFile file(test::Bytes(gz.begin(), gz.begin() + static_cast<long>(c.keep)), ".gz");
     CaptureFile f;
     ASSERT_TRUE(f.Open(file.path(), true));
+    if (ahead) f.StartReadAhead();
     std::vector<uint8_t> all(data.size() + 1);
     const size_t got = f.Read(all.data(), all.size());
     EXPECT_TRUE(f.Eof());
@@ -108,6 +114,54 @@ TEST(CaptureFile, CompressedStreamCutShort) {
   ASSERT_TRUE(f.Open(plain.path(), true));
   EXPECT_FALSE(f.Skip(1001));
   EXPECT_FALSE(f.CutShort());
+}
+
+// Reads, seeks and skips in a random order, with the read-ahead started and
+// stopped on the way, deliver the bytes at the positions asked for, from a
+// plain file as from a compressed one.
+TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
+  test::Bytes data(3500000);
+  uint32_t x = 12345;
+  for (auto& b : data) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+  test::TempFile plain(data, ".bin");
+  test::TempFile gz(test::Gzip(data), ".gz");
+  for (const std::string& path : {plain.path(), gz.path()}) {
+    SCOPED_TRACE(path);
+    CaptureFile f;
+    ASSERT_TRUE(f.Open(path, true));
+    f.StartReadAhead();
+    uint64_t pos = 0;
+    uint32_t r = 99;
+    auto next = [&](uint32_t n) { return (r = r * 1664525 + 1013904223) >> 8 & (n - 1); };
+    std::vector<uint8_t> buf(1 << 19);
+    for (int step = 0; step < 400; ++step) {
+      const uint32_t op = next(16);
+      if (op < 10) {
+        const size_t n = op < 8 ? next(4096) : next(1 << 19);
+        const size_t want = std::min<uint64_t>(n, data.size() - pos);
+        ASSERT_EQ(f.Read(buf.data(), n), want) << step;
+        ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + static_cast<long>(want),
+                               data.begin() + static_cast<long>(pos)))
+            << step;
+        pos += want;
+      } else if (op < 12) {
+        pos = next(1 << 22) % data.size();
+        ASSERT_TRUE(f.Seek(pos)) << step;
+      } else if (op < 14) {
+        const uint64_t n = next(1 << 16);
+        EXPECT_EQ(f.Skip(n), pos + n <= data.size()) << step;
+        pos = std::min<uint64_t>(pos + n, data.size());
+      } else if (op == 14) {
+        f.StopReadAhead();
+      } else {
+        f.StartReadAhead();
+      }
+      ASSERT_EQ(f.Tell(), pos) << step;
+      ASSERT_EQ(f.Eof(), pos == data.size()) << step;
+    }
+    EXPECT_FALSE(f.Failed());
+    EXPECT_FALSE(f.CutShort());
+  }
 }
 
 }  // namespace
