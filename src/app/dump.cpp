@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "capture/frame_index.h"
 #include "decode/config/environment.h"
@@ -571,38 +573,61 @@ class TsvOutput : public FrameOutput {
   }
   bool NeedsTree() const override { return offsets_; }
   void Frame(uint32_t frame, const DetailTree& tree, std::span<const uint8_t>) override {
-    // Lines are gathered and written a block at a time.
-    for (int i = 0; i < 9; ++i) {
-      if (i) lines_ += '\t';
-      const size_t from = lines_.size();
-      AppendFrameCellText(lines_, s_, frame, kAll[i]);
-      for (size_t k = from; k < lines_.size(); ++k)
-        if (lines_[k] == '\t' || lines_[k] == '\n' || lines_[k] == '\r') lines_[k] = ' ';
-    }
-    lines_ += '\n';
     if (offsets_) {
-      Flush();
+      AppendRow(lines_, frame);
+      Flush(lines_);
       PrintTreeOffsets(out_, tree);
-    } else if (lines_.size() >= kBlock) {
-      Flush();
+      return;
     }
+    pending_.push_back(frame);
+    if (pending_.size() == 2 * kBatch) WritePending();
   }
   int End() override {
-    Flush();
+    WritePending();
     return 0;
   }
 
  private:
   static constexpr char kAll[] = "ABCDEFGHI";
-  static constexpr size_t kBlock = 1 << 16;
-  void Flush() {
-    out_.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
-    lines_.clear();
+  static constexpr size_t kBatch = 1 << 15;  // rows formatted on each core at a time
+
+  void AppendRow(std::string& out, uint32_t frame) const {
+    for (int i = 0; i < 9; ++i) {
+      if (i) out += '\t';
+      const size_t from = out.size();
+      AppendFrameCellText(out, s_, frame, kAll[i]);
+      for (size_t k = from; k < out.size(); ++k)
+        if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
+    }
+    out += '\n';
+  }
+  // The rows gathered: the first half formatted on a second thread, the
+  // second half here, then both written in order.
+  void WritePending() {
+    const size_t half = pending_.size() / 2;
+    auto format = [this](std::string& out, size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) AppendRow(out, pending_[i]);
+    };
+    std::thread first;
+    if (half >= kBatch / 4)
+      first = std::thread(format, std::ref(lines_), 0, half);
+    else
+      format(lines_, 0, half);
+    format(second_, half, pending_.size());
+    if (first.joinable()) first.join();
+    Flush(lines_);
+    Flush(second_);
+    pending_.clear();
+  }
+  void Flush(std::string& lines) {
+    out_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    lines.clear();
   }
   std::ostream& out_;
   const CaptureSession& s_;
   bool offsets_;
-  std::string lines_;
+  std::string lines_, second_;
+  std::vector<uint32_t> pending_;
 };
 
 // The default: the frame list as "Print to file" writes it, with --detail
