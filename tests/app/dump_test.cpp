@@ -8,7 +8,9 @@
 
 #include "support/builders.h"
 #include "support/dump_run.h"
+#include "output/grid.h"
 #include "support/expected.h"
+#include "support/session_fixture.h"
 #include "support/temp_dir.h"
 
 namespace kestle {
@@ -53,6 +55,37 @@ TEST(KestleDump, DamagedFileShowsItsFramesAndTheMessage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "File is malformed and has been truncated\n" + file.path() + "\n");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);  // the header and frame 1
+}
+
+// Rows are formatted in blocks, half of each on a second thread: every row
+// still is its frame's cells, in order, over blocks and their remainder.
+TEST(KestleDump, TsvRowsOfAManyBlockCaptureComeInOrder) {
+  std::vector<test::PcapFrame> frames;
+  for (uint32_t i = 0; i < 70000; ++i) {
+    test::FrameBuilder f;
+    f.ether("00:00:5e:00:53:01", "00:00:5e:00:53:02", 0x0800);
+    f.u8(0x45).u8(0).be16(32).be16(0).be16(0).u8(64).u8(17).be16(0);
+    f.be32(0x0A000000 | (i % 5000)).be32(0xC0A80001);
+    f.be16(static_cast<uint16_t>(1024 + i % 3000)).be16(i % 3 ? 53 : 123).be16(12).be16(0).be32(i);
+    frames.push_back({f.bytes(), 1000000000 + i / 1000, i % 1000 * 1000});
+  }
+  test::TempFile file(test::PcapFile(frames));
+  const Result r = Dump({"--tsv", file.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::SessionFixture fx;
+  ASSERT_TRUE(fx.Open(file.path()));
+  ASSERT_EQ(fx.session.FrameCount, frames.size());
+  std::istringstream in(r.out);
+  std::string line;
+  std::getline(in, line);  // the header
+  for (uint32_t n = 1; n <= fx.session.FrameCount; ++n) {
+    ASSERT_TRUE(std::getline(in, line)) << n;
+    std::string want;
+    for (char letter : std::string_view("ABCDEFGHI"))
+      want += (letter == 'A' ? "" : "\t") + FrameCellText(fx.session, n, letter);
+    ASSERT_EQ(line, want) << n;
+  }
+  EXPECT_FALSE(std::getline(in, line));
 }
 
 TEST(KestleDump, TsvHasHeaderAndOneLinePerFrame) {
