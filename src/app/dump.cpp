@@ -567,7 +567,7 @@ class FrameOutput {
 class TsvOutput : public FrameOutput {
  public:
   TsvOutput(std::ostream& out, const CaptureSession& s, bool offsets)
-      : out_(out), s_(s), offsets_(offsets) {
+      : out_(out), s_(s), offsets_(offsets), nodes_(s) {
     for (int i = 0; i < 9; ++i) out_ << (i ? "\t" : "") << ColumnHeader(kAll[i]);
     out_ << "\n";
   }
@@ -595,7 +595,7 @@ class TsvOutput : public FrameOutput {
     for (int i = 0; i < 9; ++i) {
       if (i) out += '\t';
       const size_t from = out.size();
-      AppendFrameCellText(out, s_, frame, kAll[i]);
+      AppendFrameCellText(out, s_, frame, kAll[i], &nodes_);
       for (size_t k = from; k < out.size(); ++k)
         if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
     }
@@ -626,6 +626,7 @@ class TsvOutput : public FrameOutput {
   std::ostream& out_;
   const CaptureSession& s_;
   bool offsets_;
+  const NodeTexts nodes_;
   std::string lines_, second_;
   std::vector<uint32_t> pending_;
 };

@@ -127,7 +127,18 @@ std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter) 
   return text;
 }
 
-void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter) {
+NodeTexts::NodeTexts(const CaptureSession& s) {
+  const uint32_t n = s.Nodes.NodeStatCount();
+  ends_.reserve(size_t{n} + 2);
+  ends_.push_back(0);
+  for (uint32_t i = 0; i <= n; ++i) {
+    AppendNodeText(text_, s, i);
+    ends_.push_back(text_.size());
+  }
+}
+
+void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter,
+                         const NodeTexts* nodes) {
   if (frame < 1 || frame > s.FrameCount) return;
   const FrameTabRec& r = s.FrameTable[frame];
   const Settings& set = s.Env.settings;
@@ -157,13 +168,19 @@ void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t fra
       AppendNumber(out, r.CapLen);
       return;
     case 'D':
-      AppendNodeText(out, s, r.SrcNode);
+      if (nodes)
+        out += (*nodes)[r.SrcNode];
+      else
+        AppendNodeText(out, s, r.SrcNode);
       return;
     case 'E':
       AppendNumber(out, r.SrcPort);
       return;
     case 'F':
-      AppendNodeText(out, s, r.DstNode);
+      if (nodes)
+        out += (*nodes)[r.DstNode];
+      else
+        AppendNodeText(out, s, r.DstNode);
       return;
     case 'G':
       AppendNumber(out, r.DstPort);

@@ -21,11 +21,29 @@ int ColumnWeight(char letter);
 int PrintColumnWidth(char letter);
 bool ColumnRightAligned(char letter);
 
+// The node columns' texts of every station, rendered once, for a list of
+// many frames: looked up side by side instead of from each station's
+// entries. Valid while the stations and their host names stay as they were.
+class NodeTexts {
+ public:
+  explicit NodeTexts(const CaptureSession& s);
+  // The text of a NodeStatTable index (empty for 0 or one out of range).
+  std::string_view operator[](uint32_t statIndex) const {
+    if (statIndex + 1 >= ends_.size()) return {};
+    return std::string_view(text_).substr(ends_[statIndex], ends_[statIndex + 1] - ends_[statIndex]);
+  }
+
+ private:
+  std::string text_;
+  std::vector<uint64_t> ends_;  // text of index i: [ends_[i], ends_[i + 1])
+};
+
 // Cell text of a frame for a column letter.
 std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter);
 // The same text appended to `out` (a list of many frames builds no string
-// per cell).
-void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter);
+// per cell), the node columns from `nodes` when given.
+void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t frame, char letter,
+                         const NodeTexts* nodes = nullptr);
 // Cell text at a grid row (0-based) and a position in ColumnSel; empty for
 // rows at or beyond VisibleCount.
 std::string GetGridCell(const CaptureSession& s, uint32_t row, size_t column);
