@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "capture/frame.h"
 #include "decode/config/settings.h"
@@ -37,6 +39,89 @@ struct FrameTabRec {
 // A million-frame capture keeps a million of these.
 static_assert(sizeof(FrameTabRec) <= 56, "FrameTabRec stays compact");
 static_assert(kMaxFrameLength <= UINT16_MAX, "CapLen holds every frame length kept");
+
+// The grid's rows: entry r (from 1) is the number of the frame row r shows;
+// entry 0 is unused. Until rows are reordered or left out, row r shows frame
+// r and nothing is stored, so that a capture just loaded keeps no order
+// table; the first write stores every entry.
+class FrameOrderTable {
+ public:
+  // An entry that reads as its frame number and stores on assignment.
+  class Entry {
+   public:
+    Entry(FrameOrderTable& t, size_t row) : t_(t), row_(row) {}
+    operator uint32_t() const { return t_.At(row_); }  // NOLINT: reads as the number
+    Entry& operator=(uint32_t frame) {
+      t_.data()[row_] = frame;
+      return *this;
+    }
+    Entry& operator=(const Entry& e) { return *this = static_cast<uint32_t>(e); }
+
+   private:
+    FrameOrderTable& t_;
+    size_t row_;
+  };
+
+  FrameOrderTable() = default;
+  FrameOrderTable& operator=(std::initializer_list<uint32_t> rows) {
+    stored_ = rows;
+    identity_ = false;
+    return *this;
+  }
+
+  // Entries 0..frames, row r showing frame r; nothing stored.
+  void SetIdentity(uint32_t frames) {
+    stored_.clear();
+    stored_.shrink_to_fit();
+    count_ = frames;
+    identity_ = true;
+  }
+  // Whether the entries are stored (not row r = frame r).
+  bool Stored() const { return !identity_; }
+  size_t size() const { return identity_ ? size_t{count_} + 1 : stored_.size(); }
+  bool empty() const { return size() == 0; }
+  uint32_t At(size_t row) const { return identity_ ? static_cast<uint32_t>(row) : stored_[row]; }
+  uint32_t operator[](size_t row) const { return At(row); }
+  Entry operator[](size_t row) { return Entry(*this, row); }
+  // The stored entries, to be written.
+  uint32_t* data() {
+    Store();
+    return stored_.data();
+  }
+  uint32_t* begin() { return data(); }
+  uint32_t* end() { return data() + stored_.size(); }
+  void resize(size_t n, uint32_t frame = 0) {
+    if (identity_ && n >= 1 && n <= size()) {
+      count_ = static_cast<uint32_t>(n - 1);
+      return;
+    }
+    Store();
+    stored_.resize(n, frame);
+  }
+  void reserve(size_t n) {
+    if (!identity_) stored_.reserve(n);
+  }
+  void push_back(uint32_t frame) {
+    if (identity_ && frame == count_ + 1) {
+      ++count_;
+      return;
+    }
+    Store();
+    stored_.push_back(frame);
+  }
+
+ private:
+  void Store() {
+    if (!identity_) return;
+    stored_.resize(size_t{count_} + 1);
+    for (uint32_t r = 0; r <= count_; ++r) stored_[r] = r;
+    identity_ = false;
+  }
+
+  std::vector<uint32_t> stored_;
+  uint32_t count_ = 0;      // frames, while identity_
+  bool identity_ = false;   // row r shows frame r
+};
 
 // The number the user knows frame `frame` (1-based in the frame table) by:
 // counted from the FirstFrame setting, as the No. column, the tree's first

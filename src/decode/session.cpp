@@ -56,9 +56,7 @@ void CaptureSession::ResetTables() {
   FrameTable.clear();
   FrameTable.shrink_to_fit();
   FrameTable.resize(1);
-  FrameOrder.clear();
-  FrameOrder.shrink_to_fit();
-  FrameOrder.resize(1, 0);
+  FrameOrder.SetIdentity(0);
   FrameCount = VisibleCount = SelectedFrame = 0;
   Descriptions.Clear();
   Paths.Clear();

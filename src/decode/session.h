@@ -55,7 +55,7 @@ class CaptureSession {
   // ---- frame table (1-based; entry 0 unused)
   std::vector<FrameTabRec> FrameTable;
   uint32_t FrameCount = 0;
-  std::vector<uint32_t> FrameOrder;  // row + 1 -> frame number
+  FrameOrderTable FrameOrder;  // row + 1 -> frame number
   uint32_t VisibleCount = 0;
   uint32_t SelectedFrame = 0;
   StringPool Descriptions;

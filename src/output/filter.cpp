@@ -1,7 +1,6 @@
 #include "output/filter.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "decode/addresses.h"
 #include "decode/config/environment.h"
@@ -267,9 +266,7 @@ uint32_t FilterTaggedFrames(CaptureSession& s) {
 bool ClearFilter(CaptureSession& s) {
   if (s.VisibleCount >= s.FrameCount) return false;
   const uint32_t frames = LoadedFrames(s);
-  s.FrameOrder.resize(size_t{frames} + 1);
-  s.FrameOrder[0] = 0;
-  std::iota(s.FrameOrder.begin() + 1, s.FrameOrder.end(), 1u);
+  s.FrameOrder.SetIdentity(frames);
   for (uint32_t n = 1; n <= frames; ++n) s.FrameTable[n].Visible = 1;
   s.VisibleCount = frames;
   return true;

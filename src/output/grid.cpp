@@ -261,6 +261,8 @@ void SortFrameOrder(CaptureSession& s, int sortMode) {
     // Frames marked visible always fill the rows the filter counted; keep
     // the count honest should the two ever disagree.
     s.VisibleCount = row;
+    // Every frame in capture order needs no stored order.
+    if (!desc && row == s.FrameCount) s.FrameOrder.SetIdentity(s.FrameCount);
     return;
   }
   // Each frame's key is its column value's rank among the values that

@@ -15,7 +15,9 @@ namespace kestle::test {
 namespace {
 
 std::vector<uint32_t> Shown(const CaptureSession& s) {
-  return std::vector<uint32_t>(s.FrameOrder.begin() + 1, s.FrameOrder.begin() + 1 + s.VisibleCount);
+  std::vector<uint32_t> rows;
+  for (uint32_t row = 1; row <= s.VisibleCount; ++row) rows.push_back(s.FrameOrder[row]);
+  return rows;
 }
 
 FilterExpression Parse(const CaptureSession& s, const std::string& text) {

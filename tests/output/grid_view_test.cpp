@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decode/protocol_ids.h"
+#include "output/filter.h"
 #include "output/grid.h"
 #include "support/hand_session.h"
 #include "support/session_fixture.h"
@@ -13,7 +14,9 @@ namespace kestle {
 namespace {
 
 std::vector<uint32_t> Rows(const CaptureSession& s) {
-  return std::vector<uint32_t>(s.FrameOrder.begin() + 1, s.FrameOrder.begin() + 1 + s.VisibleCount);
+  std::vector<uint32_t> rows;
+  for (uint32_t row = 1; row <= s.VisibleCount; ++row) rows.push_back(s.FrameOrder[row]);
+  return rows;
 }
 
 class GridSort : public ::testing::Test {
@@ -91,7 +94,7 @@ std::vector<uint32_t> ReferenceOrder(const CaptureSession& s, char letter, bool 
       default: return 0;
     }
   };
-  std::vector<uint32_t> rows(s.FrameOrder.begin() + 1, s.FrameOrder.begin() + 1 + s.VisibleCount);
+  std::vector<uint32_t> rows = Rows(s);
   std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
     const int c = compare(a, b);
     return c != 0 ? (desc ? c > 0 : c < 0) : a < b;
@@ -141,6 +144,32 @@ TEST_F(GridSort, NumberSortRebuildsFromVisibleFramesOnly) {
   EXPECT_EQ(Rows(h.session), (std::vector<uint32_t>{1, 3, 5}));
   EXPECT_EQ(RowOfFrame(h.session, 3), 1);
   EXPECT_EQ(RowOfFrame(h.session, 2), -1);
+}
+
+// The row order is stored only while it differs from the capture's: a load,
+// clearing the filter and sorting by number store nothing.
+TEST(FrameOrder, StoredOnlyWhileRowsDifferFromCaptureOrder) {
+  test::HandSession h;
+  for (uint32_t i = 0; i < 5; ++i)
+    h.Add({60 + (i * 3) % 5, "x", nullptr, 0, 0, 0, 0, 0, static_cast<uint8_t>(i % 2)});
+  CaptureSession& s = h.session;
+  const std::vector<uint32_t> all{1, 2, 3, 4, 5};
+  EXPECT_FALSE(s.FrameOrder.Stored());
+  EXPECT_EQ(Rows(s), all);
+  SortFrameOrder(s, 12);  // by Length, descending
+  EXPECT_TRUE(s.FrameOrder.Stored());
+  EXPECT_EQ(Rows(s), (std::vector<uint32_t>{4, 2, 5, 3, 1}));
+  SortFrameOrder(s, kSortByNumber);
+  EXPECT_FALSE(s.FrameOrder.Stored());
+  EXPECT_EQ(Rows(s), all);
+  EXPECT_EQ(FilterTaggedFrames(s), 2u);
+  EXPECT_TRUE(s.FrameOrder.Stored());
+  EXPECT_EQ(Rows(s), (std::vector<uint32_t>{2, 4}));
+  SortFrameOrder(s, kSortByNumber);  // a filtered view keeps its rows
+  EXPECT_EQ(Rows(s), (std::vector<uint32_t>{2, 4}));
+  EXPECT_TRUE(ClearFilter(s));
+  EXPECT_FALSE(s.FrameOrder.Stored());
+  EXPECT_EQ(Rows(s), all);
 }
 
 TEST(GridSortMode, HeaderClicksToggleTheSortColumn) {
