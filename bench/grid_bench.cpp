@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // Best of `runs` timings of f(), in milliseconds, each after setup().
 template <class F, class S = void (*)()>
-double BestMs(int runs, F&& f, S&& setup = [] {}) {
+double BestMs(
+    int runs, F&& f, S&& setup = [] {}) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
     setup();
@@ -55,21 +56,25 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(Clock::now() - t0).count());
 
   size_t sink = 0;
-  Row("first 60 rows, every column", BestMs(runs, [&] {
-        for (uint32_t row = 0; row < 60 && row < s.VisibleCount; ++row)
-          for (size_t col = 0; col < env.settings.ColumnSel.size(); ++col)
-            sink += kestle::GetGridCell(s, row, col).size();
-      }),
+  Row("first 60 rows, every column",
+      BestMs(runs,
+             [&] {
+               for (uint32_t row = 0; row < 60 && row < s.VisibleCount; ++row)
+                 for (size_t col = 0; col < env.settings.ColumnSel.size(); ++col)
+                   sink += kestle::GetGridCell(s, row, col).size();
+             }),
       "(target: grid usable within 1 s of the load)");
   for (char letter = 'A'; letter <= 'I'; ++letter) {
     for (const bool desc : {false, true}) {
       const int mode = letter - 'A' + 1 + (desc ? 9 : 0);
       char what[64];
-      std::snprintf(what, sizeof what, "sort by column %c %s", letter, desc ? "descending" : "ascending");
+      std::snprintf(what, sizeof what, "sort by column %c %s", letter,
+                    desc ? "descending" : "ascending");
       // From the order of the load, as after opening the file.
       Row(what,
-          BestMs(runs, [&] { kestle::SortFrameOrder(s, mode); },
-                 [&] { kestle::SortFrameOrder(s, 1); }),
+          BestMs(
+              runs, [&] { kestle::SortFrameOrder(s, mode); },
+              [&] { kestle::SortFrameOrder(s, 1); }),
           "(target 500 ms)");
     }
   }
@@ -78,14 +83,14 @@ int main(int argc, char** argv) {
   Row("node counters", BestMs(runs, [&] { kestle::CreateNodeStats(s); }), "(target 100 ms)");
   const std::vector<uint32_t> nodes = kestle::NodesWithTraffic(s.Nodes);
   if (!nodes.empty()) {
-    Row("one station's sessions", BestMs(runs, [&] {
-          sink += kestle::BuildNodeSessions(s, nodes[nodes.size() / 2]).Sessions.size();
-        }),
+    Row("one station's sessions",
+        BestMs(
+            runs,
+            [&] { sink += kestle::BuildNodeSessions(s, nodes[nodes.size() / 2]).Sessions.size(); }),
         "(target 50 ms)");
   }
-  Row("every station's sessions", BestMs(runs, [&] {
-        sink += kestle::BuildAllNodeSessions(s).size();
-      }));
+  Row("every station's sessions",
+      BestMs(runs, [&] { sink += kestle::BuildAllNodeSessions(s).size(); }));
   for (int kind = 1; kind <= kestle::kGraphKindCount; ++kind) {
     char what[64];
     std::snprintf(what, sizeof what, "graph %s", std::string(kestle::GraphEntryName(kind)).c_str());

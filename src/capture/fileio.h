@@ -4,13 +4,9 @@
 // it is.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 

@@ -164,7 +164,7 @@ void ReadNetmonFile(CaptureInput& s) {
   if (entries >= first) s.ReserveFrames(entries - first + 1);
 
   std::vector<uint8_t> index;
-  uint32_t blockFirst = 0;  // first entry (1-based) in `index`; 0 = none held
+  uint32_t blockFirst = 0;       // first entry (1-based) in `index`; 0 = none held
   uint64_t next = kFirstRecord;  // where the record after the last one read begins,
   uint32_t nextK = 1;            // and its number
   NetmonRecord r;

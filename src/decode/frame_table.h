@@ -119,8 +119,8 @@ class FrameOrderTable {
   }
 
   std::vector<uint32_t> stored_;
-  uint32_t count_ = 0;      // frames, while identity_
-  bool identity_ = false;   // row r shows frame r
+  uint32_t count_ = 0;     // frames, while identity_
+  bool identity_ = false;  // row r shows frame r
 };
 
 // The number the user knows frame `frame` (1-based in the frame table) by:

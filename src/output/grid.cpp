@@ -309,14 +309,22 @@ void SortFrameOrder(CaptureSession& s, int sortMode) {
     const FrameTabRec& f = s.FrameTable[n];
     auto ranked = [&](uint32_t v) { return v < rank.size() ? rank[v] : 0; };
     switch (letter) {
-      case 'C': return f.CapLen;
-      case 'E': return f.SrcPort;
-      case 'G': return f.DstPort;
-      case 'D': return ranked(f.SrcNode);
-      case 'F': return ranked(f.DstNode);
-      case 'H': return ranked(f.Description.Id);
-      case 'I': return ranked(f.Protocol);
-      default: return 0;
+      case 'C':
+        return f.CapLen;
+      case 'E':
+        return f.SrcPort;
+      case 'G':
+        return f.DstPort;
+      case 'D':
+        return ranked(f.SrcNode);
+      case 'F':
+        return ranked(f.DstNode);
+      case 'H':
+        return ranked(f.Description.Id);
+      case 'I':
+        return ranked(f.Protocol);
+      default:
+        return 0;
     }
   };
   auto first = s.FrameOrder.begin() + 1;
@@ -328,7 +336,8 @@ void SortFrameOrder(CaptureSession& s, int sortMode) {
     keyed.push_back((uint64_t{desc ? UINT32_MAX - k : k} << 32) | *it);
   }
   std::sort(keyed.begin(), keyed.end());
-  for (size_t i = 0; i < keyed.size(); ++i) first[static_cast<std::ptrdiff_t>(i)] = static_cast<uint32_t>(keyed[i]);
+  for (size_t i = 0; i < keyed.size(); ++i)
+    first[static_cast<std::ptrdiff_t>(i)] = static_cast<uint32_t>(keyed[i]);
 }
 
 int64_t RowOfFrame(const CaptureSession& s, uint32_t frame) {

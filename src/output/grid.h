@@ -29,8 +29,9 @@ class NodeTexts {
   explicit NodeTexts(const CaptureSession& s);
   // The text of a NodeStatTable index (empty for 0 or one out of range).
   std::string_view operator[](uint32_t statIndex) const {
-    if (statIndex + 1 >= ends_.size()) return {};
-    return std::string_view(text_).substr(ends_[statIndex], ends_[statIndex + 1] - ends_[statIndex]);
+    if (size_t{statIndex} + 1 >= ends_.size()) return {};
+    return std::string_view(text_).substr(ends_[statIndex],
+                                          ends_[statIndex + 1] - ends_[statIndex]);
   }
 
  private:

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "output/grid.h"
 #include "support/builders.h"
 #include "support/dump_run.h"
-#include "output/grid.h"
 #include "support/expected.h"
 #include "support/session_fixture.h"
 #include "support/temp_dir.h"

@@ -77,9 +77,12 @@ std::vector<uint32_t> ReferenceOrder(const CaptureSession& s, char letter, bool 
     const FrameTabRec &fa = s.FrameTable[a], &fb = s.FrameTable[b];
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     switch (letter) {
-      case 'C': return cmp(fa.CapLen, fb.CapLen);
-      case 'E': return cmp(fa.SrcPort, fb.SrcPort);
-      case 'G': return cmp(fa.DstPort, fb.DstPort);
+      case 'C':
+        return cmp(fa.CapLen, fb.CapLen);
+      case 'E':
+        return cmp(fa.SrcPort, fb.SrcPort);
+      case 'G':
+        return cmp(fa.DstPort, fb.DstPort);
       case 'D':
       case 'F': {
         const uint32_t na = letter == 'D' ? fa.SrcNode : fa.DstNode;
@@ -87,11 +90,13 @@ std::vector<uint32_t> ReferenceOrder(const CaptureSession& s, char letter, bool 
         if (ipv4(na) != ipv4(nb)) return cmp(ipv4(na), ipv4(nb));
         return ipv4(na) ? 0 : mac(na).compare(mac(nb));
       }
-      case 'H': return s.Description(a).compare(s.Description(b));
+      case 'H':
+        return s.Description(a).compare(s.Description(b));
       case 'I':
         return s.Env.Protocols.Name(s.Paths.ProtocolOf(fa.Protocol))
             .compare(s.Env.Protocols.Name(s.Paths.ProtocolOf(fb.Protocol)));
-      default: return 0;
+      default:
+        return 0;
     }
   };
   std::vector<uint32_t> rows = Rows(s);
