@@ -20,6 +20,7 @@ void StringPool::Clear() {
   texts_.shrink_to_fit();
   added_ = found_ = 0;
   indexing_ = true;
+  recent_.assign(kRecent, Recent{});
 }
 
 StrRef StringPool::Store(std::string_view text) {
@@ -42,20 +43,35 @@ StrRef StringPool::Add(std::string_view text) {
   if (text.empty()) return {};
   if (!indexing_) return Store(text);
   ++added_;
-  const uint64_t hash = std::hash<std::string_view>{}(text.substr(0, 1u << 30));
+  text = text.substr(0, 1u << 30);
+  const uint64_t hash = std::hash<std::string_view>{}(text);
+  if (recent_.size() != kRecent) recent_.assign(kRecent, Recent{});
+  Recent& recent = recent_[hash % kRecent];
+  if (recent.Id != 0 && recent.Hash == hash && recent.Length == text.size() &&
+      std::memcmp(recent.Text, text.data(), text.size()) == 0) {
+    ++found_;
+    return StrRef{recent.Id};
+  }
+  StrRef r;
   if (const uint32_t id = index_.Find(hash)) {
-    const StrRef r{id};
-    if (Get(r) == text.substr(0, 1u << 30)) {
-      ++found_;
+    if (Get(StrRef{id}) != text) return Store(text);
+    ++found_;
+    r = StrRef{id};
+  } else {
+    r = Store(text);
+    index_.Insert(hash, r.Id);
+    if (added_ == kTrialTexts && found_ * 4 < added_) {
+      indexing_ = false;
+      index_.Clear();
+      recent_.assign(kRecent, Recent{});
       return r;
     }
-    return Store(text);
   }
-  const StrRef r = Store(text);
-  index_.Insert(hash, r.Id);
-  if (added_ == kTrialTexts && found_ * 4 < added_) {
-    indexing_ = false;
-    index_.Clear();
+  if (text.size() <= sizeof recent.Text) {
+    recent.Hash = hash;
+    recent.Id = r.Id;
+    recent.Length = static_cast<uint32_t>(text.size());
+    std::memcpy(recent.Text, text.data(), text.size());
   }
   return r;
 }

@@ -58,6 +58,18 @@ class StringPool {
   uint64_t added_ = 0;
   uint64_t found_ = 0;
   bool indexing_ = true;
+  // The texts the index answered for last, by their hash, with their bytes
+  // at hand: the few texts that most frames repeat are found here without
+  // reaching into the index and the blocks. Only a copy of what the index
+  // says.
+  struct Recent {
+    uint64_t Hash = 0;
+    uint32_t Id = 0;  // 0 = empty
+    uint32_t Length = 0;
+    char Text[112];
+  };
+  static constexpr size_t kRecent = 128;
+  std::vector<Recent> recent_;
 };
 
 }  // namespace kestle
