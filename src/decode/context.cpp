@@ -21,9 +21,17 @@ DecodeContext::DecodeContext(CaptureSession& session, const Environment& env)
 
 void DecodeContext::LoadFrame(const uint8_t* data, uint32_t len) {
   len = std::min(len, kMaxFrameLength);
-  if (len) std::memcpy(PacketBuf.data(), data, len);
-  // Bytes after the valid length read as zero.
-  if (len < FrameLen) std::fill(PacketBuf.begin() + len, PacketBuf.begin() + FrameLen, 0);
+  own_.assign(data, data + len);
+  StartFrame(len ? own_.data() : kNoBytes, len);
+}
+
+void DecodeContext::ViewFrame(const uint8_t* data, uint32_t len) {
+  len = std::min(len, kMaxFrameLength);
+  StartFrame(len ? data : kNoBytes, len);
+}
+
+void DecodeContext::StartFrame(const uint8_t* data, uint32_t len) {
+  PacketBuf = data;
   FrameLen = len;
   PacketOffset = 0;
   PacketLen = len;
@@ -55,6 +63,10 @@ uint32_t DecodeContext::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::s
   // probe's) is all there is to name the station by.
   if (ipv4 == 0 && name.empty()) name = "0.0.0.0";
   return Nodes.RegisterNode(nullptr, ipv4, name);
+}
+
+uint32_t DecodeContext::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
+  return Nodes.RegisterNodeIPv6(NamesMac(mac) ? mac : nullptr, addr);
 }
 
 NodeEntryRec* DecodeContext::NetworkNode(bool source) const {

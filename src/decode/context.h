@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capture/frame.h"
 #include "decode/decoder_state.h"
@@ -61,10 +62,17 @@ class DecodeContext {
                 const Environment& env);
   // The same, over the tables of a capture session.
   DecodeContext(CaptureSession& session, const Environment& env);
+  // PacketBuf may point into the context's own bytes.
+  DecodeContext(const DecodeContext&) = delete;
+  DecodeContext& operator=(const DecodeContext&) = delete;
 
-  // Starts a frame: copies up to kMaxFrameLength bytes; bytes after the
-  // valid length read as zero.
+  // Starts a frame: copies up to kMaxFrameLength bytes, which the context
+  // keeps (a tree's hex dump shows them after the decode).
   void LoadFrame(const uint8_t* data, uint32_t len);
+  // Starts a frame over up to kMaxFrameLength bytes that the caller keeps
+  // unchanged until the next frame starts: nothing is copied (the summary
+  // pass, which reads each frame once).
+  void ViewFrame(const uint8_t* data, uint32_t len);
 
   // ---- reads, relative to the current layer
   bool has(size_t at, size_t n) const { return at <= PacketLen && n <= PacketLen - at; }
@@ -167,6 +175,8 @@ class DecodeContext {
   bool NamesMac(const uint8_t mac[6]) const;
   // The station of `mac` (when it names one) with the network address.
   uint32_t RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name);
+  // The same for a station named by its IPv6 address.
+  uint32_t RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]);
   // One end of the innermost IP header's conversation, `addr` (Ip.Src or
   // Ip.Dst) with a port: the key of TCP sessions and TFTP transfers.
   TcpEndpoint Endpoint(const std::array<uint8_t, 16>& addr, uint16_t port) const {
@@ -184,7 +194,9 @@ class DecodeContext {
   const Environment& Env;
   const Settings& Set;
 
-  std::array<uint8_t, kMaxFrameLength> PacketBuf{};
+  // The frame's bytes, FrameLen of them: every read above checks its
+  // position against the current layer first.
+  const uint8_t* PacketBuf = kNoBytes;
   uint32_t FrameLen = 0;      // valid bytes of the frame
   uint32_t PacketOffset = 0;  // frame offset of the current layer
   uint32_t PacketLen = 0;     // valid bytes of the current layer
@@ -217,6 +229,9 @@ class DecodeContext {
   DetailNode* EndedLine() const { return &ended_; }
 
  private:
+  static constexpr uint8_t kNoBytes[1] = {0};
+  void StartFrame(const uint8_t* data, uint32_t len);
+  std::vector<uint8_t> own_;  // the bytes LoadFrame copied
   mutable DetailNode ended_;
   uint8_t Miss() const {
     Truncated = true;

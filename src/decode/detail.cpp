@@ -93,7 +93,7 @@ bool BuildFrameTree(CaptureSession& s, DecodeContext& c, DetailTree& tree, uint3
 }
 
 std::span<const uint8_t> ShownFrameBytes(const DecodeContext& c) {
-  return {c.PacketBuf.data(), c.FrameLen};
+  return {c.PacketBuf, c.FrameLen};
 }
 
 }  // namespace kestle

@@ -42,6 +42,13 @@ class FlatIndex {
     mask_ = 0;
   }
   size_t Size() const { return count_; }
+  // Replaces every stored value v by map(v), which must not be 0; the keys
+  // stay where they are.
+  template <class Map>
+  void RemapValues(Map map) {
+    for (Entry& e : slots_)
+      if (e.value != 0) e.value = map(e.value);
+  }
 
  private:
   size_t Slot(uint64_t key) const {

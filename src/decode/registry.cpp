@@ -153,9 +153,22 @@ void NodeRegistry::Clear() {
   firstNetPair_.Clear();
   macIPv4_.clear();
   macIPv4Count_ = 0;
+  macIPv6_.clear();
+  macIPv6Count_ = 0;
 }
 
 namespace {
+// True when `text` is FormatMAC(mac), without building that text.
+bool IsMacText(std::string_view text, const uint8_t mac[6]) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (text.size() != 17) return false;
+  for (int i = 0; i < 6; ++i)
+    if (text[i * 3] != kHex[mac[i] >> 4] || text[i * 3 + 1] != kHex[mac[i] & 15] ||
+        (i < 5 && text[i * 3 + 2] != ':'))
+      return false;
+  return true;
+}
+
 size_t MacIPv4Hash(uint64_t mac, uint32_t ipv4) {
   uint64_t k = (mac << 16) ^ (uint64_t{ipv4} * 0x9E3779B97F4A7C15ull);
   k ^= k >> 29;
@@ -193,6 +206,59 @@ void NodeRegistry::CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair) {
     }
     if (e.Mac == mac && e.IPv4 == ipv4) return;
   }
+}
+
+namespace {
+size_t MacIPv6Hash(uint64_t mac, uint64_t hi, uint64_t lo) {
+  uint64_t k = mac ^ (hi * 0x9E3779B97F4A7C15ull) ^ (lo * 0xC2B2AE3D27D4EB4Full);
+  k ^= k >> 29;
+  k *= 0xBF58476D1CE4E5B9ull;
+  k ^= k >> 32;
+  return static_cast<size_t>(k);
+}
+}  // namespace
+
+uint32_t NodeRegistry::FindMacIPv6(const MacIPv6Slot& key) const {
+  if (macIPv6_.empty()) return 0;
+  const size_t mask = macIPv6_.size() - 1;
+  for (size_t i = MacIPv6Hash(key.Mac, key.Hi, key.Lo) & mask;; i = (i + 1) & mask) {
+    const MacIPv6Slot& e = macIPv6_[i];
+    if (e.Pair == 0) return 0;
+    if (e.Mac == key.Mac && e.Hi == key.Hi && e.Lo == key.Lo) return e.Pair;
+  }
+}
+
+void NodeRegistry::CacheMacIPv6(const MacIPv6Slot& entry) {
+  if ((macIPv6Count_ + 1) * 2 > macIPv6_.size()) {
+    std::vector<MacIPv6Slot> old(macIPv6_.empty() ? 64 : macIPv6_.size() * 2);
+    old.swap(macIPv6_);
+    macIPv6Count_ = 0;
+    for (const MacIPv6Slot& e : old)
+      if (e.Pair != 0) CacheMacIPv6(e);
+  }
+  const size_t mask = macIPv6_.size() - 1;
+  for (size_t i = MacIPv6Hash(entry.Mac, entry.Hi, entry.Lo) & mask;; i = (i + 1) & mask) {
+    MacIPv6Slot& e = macIPv6_[i];
+    if (e.Pair == 0) {
+      e = entry;
+      ++macIPv6Count_;
+      return;
+    }
+    if (e.Mac == entry.Mac && e.Hi == entry.Hi && e.Lo == entry.Lo) return;
+  }
+}
+
+uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
+  MacIPv6Slot key;
+  key.Mac = mac ? MacKey(mac) | (uint64_t{1} << 63) : 0;
+  for (int b = 0; b < 8; ++b) {
+    key.Hi = (key.Hi << 8) | addr[b];
+    key.Lo = (key.Lo << 8) | addr[8 + b];
+  }
+  if (const uint32_t pair = FindMacIPv6(key)) return pair;
+  key.Pair = RegisterNode(mac, 0, FormatIPv6(addr));
+  if (key.Pair != 0) CacheMacIPv6(key);
+  return key.Pair;
 }
 
 uint32_t NodeRegistry::AddNode(std::string macText, uint32_t ipv4, std::string name) {
@@ -261,43 +327,58 @@ void NodeRegistry::SortNodes() {
   if (n == 0) return;
   // The keys side by side, so that the sort compares numbers where it can:
   // an IPv4 address, or a MAC text as the number it spells (upper-case
-  // hexadecimal in fixed places orders as its value). Names and any other
-  // MAC text are compared as texts.
+  // hexadecimal in fixed places orders as its value). Names are compared by
+  // their first 16 bytes as two numbers (bytes order as unsigned values,
+  // as texts compare), and as texts only when those are the same; any
+  // other MAC text is compared as a text. The entry's place breaks ties, so
+  // that equal keys keep their order.
   struct SortKey {
-    uint64_t Value = 0;
+    uint64_t Hi = 0;
+    uint64_t Lo = 0;
+    uint32_t Index = 0;
     uint8_t Rank = 0;
     bool Number = false;
   };
-  std::vector<SortKey> keys(n + 1);
+  std::vector<SortKey> keys(n);
   for (uint32_t i = 1; i <= n; ++i) {
     const NodeEntryRec& e = NodeTable[i];
-    SortKey& k = keys[i];
+    SortKey& k = keys[i - 1];
+    k.Index = i;
     k.Rank = e.IPv4 != 0 ? 0 : !e.Name.empty() ? 1 : 2;
     uint8_t mac[6];
     if (k.Rank == 0) {
-      k.Value = e.IPv4;
+      k.Hi = e.IPv4;
       k.Number = true;
-    } else if (k.Rank == 2 && MacFromText(e.MacText, mac) && FormatMAC(mac) == e.MacText) {
-      k.Value = MacKey(mac);
+    } else if (k.Rank == 1) {
+      for (size_t b = 0; b < 16; ++b) {
+        const uint64_t byte = b < e.Name.size() ? static_cast<uint8_t>(e.Name[b]) : 0;
+        (b < 8 ? k.Hi : k.Lo) |= byte << (8 * (7 - b % 8));
+      }
+    } else if (MacFromText(e.MacText, mac) && IsMacText(e.MacText, mac)) {
+      k.Hi = MacKey(mac);
       k.Number = true;
     }
   }
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 1u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const SortKey& x = keys[a];
-    const SortKey& y = keys[b];
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) {
     if (x.Rank != y.Rank) return x.Rank < y.Rank;
-    if (x.Number && y.Number) return x.Value < y.Value;
-    if (x.Rank == 1) return NodeTable[a].Name < NodeTable[b].Name;
-    return NodeTable[a].MacText < NodeTable[b].MacText;
+    int c = 0;
+    if (x.Number && y.Number) {
+      if (x.Hi != y.Hi) return x.Hi < y.Hi;
+    } else if (x.Rank == 1) {
+      if (x.Hi != y.Hi) return x.Hi < y.Hi;
+      if (x.Lo != y.Lo) return x.Lo < y.Lo;
+      c = NodeTable[x.Index].Name.compare(NodeTable[y.Index].Name);
+    } else {
+      c = NodeTable[x.Index].MacText.compare(NodeTable[y.Index].MacText);
+    }
+    return c != 0 ? c < 0 : x.Index < y.Index;
   });
   std::vector<uint32_t> newPos(n + 1, 0);
   std::vector<NodeEntryRec> sorted(1);
   sorted.reserve(n + 1);
   for (uint32_t i = 0; i < n; ++i) {
-    newPos[order[i]] = i + 1;
-    sorted.push_back(std::move(NodeTable[order[i]]));
+    newPos[keys[i].Index] = i + 1;
+    sorted.push_back(std::move(NodeTable[keys[i].Index]));
   }
   NodeTable = std::move(sorted);
   for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
@@ -305,27 +386,15 @@ void NodeRegistry::SortNodes() {
     if (r.MacNode <= n) r.MacNode = newPos[r.MacNode];
     if (r.NetNode <= n) r.NetNode = newPos[r.NetNode];
   }
-  RebuildIndex();
-}
-
-void NodeRegistry::RebuildIndex() {
-  macIPv4_.clear();
-  macIPv4Count_ = 0;
-  macIndex_.Clear();
-  ipv4Index_.Clear();
-  nameIndex_.clear();
+  // The addresses keep their entries, now at new places; the pairs keep
+  // their numbers (so the address caches stay true) but are keyed by the
+  // entries' places, so their indexes are made again.
+  const auto moved = [&](uint32_t v) { return v <= n ? newPos[v] : v; };
+  macIndex_.RemapValues(moved);
+  ipv4Index_.RemapValues(moved);
+  for (auto& [name, v] : nameIndex_) v = moved(v);
   pairIndex_.Clear();
   firstNetPair_.Clear();
-  for (uint32_t i = 1; i < NodeTable.size(); ++i) {
-    const auto& e = NodeTable[i];
-    uint8_t mac[6];
-    if (!e.MacText.empty() && MacFromText(e.MacText, mac))
-      macIndex_.Insert(MacKey(mac), i);
-    else if (e.IPv4 != 0)
-      ipv4Index_.Insert(e.IPv4, i);
-    else if (!e.Name.empty())
-      nameIndex_.emplace(e.Name, i);
-  }
   for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
     const auto& r = NodeStatTable[i];
     pairIndex_.Insert((static_cast<uint64_t>(r.MacNode) << 32) | r.NetNode, i);

@@ -105,6 +105,10 @@ class NodeRegistry {
   // The pair of the MAC entry (none when `mac` is null) and the network
   // entry (IPv4 when not 0, else `name` when not empty); 0 when neither.
   uint32_t RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name);
+  // The same for the network entry named by the IPv6 address `addr`: as
+  // RegisterNode with its text (FormatIPv6) as the name, which is written
+  // only for an address met with this MAC for the first time.
+  uint32_t RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]);
   void Clear();
   // IPv4 entries first by address, then Name entries by text, then MAC
   // entries by text; the pair table is renumbered, its order kept.
@@ -118,7 +122,6 @@ class NodeRegistry {
   std::vector<NodeStatRec> NodeStatTable;
 
  private:
-  void RebuildIndex();
   uint32_t AddNode(std::string macText, uint32_t ipv4, std::string name);
 
   // Looks texts up without building a string for every frame.
@@ -134,7 +137,7 @@ class NodeRegistry {
 
   // (MAC address, IPv4 address) -> pair: the registration that nearly every
   // IPv4 frame makes twice, in one probe instead of three. Only a cache of
-  // what the indexes above say; emptied when they are rebuilt.
+  // what the indexes above say; sorting the entries keeps the pairs' numbers.
   struct MacIPv4Slot {
     uint64_t Mac = 0;
     uint32_t IPv4 = 0;
@@ -144,6 +147,19 @@ class NodeRegistry {
   void CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair);
   std::vector<MacIPv4Slot> macIPv4_;
   size_t macIPv4Count_ = 0;
+
+  // (MAC address or none, IPv6 address) -> pair, the same for IPv6 frames:
+  // no address text is written and looked up for them.
+  struct MacIPv6Slot {
+    uint64_t Mac = 0;  // the MAC address with bit 63 set; 0 = none
+    uint64_t Hi = 0;   // the address's first and last 8 bytes
+    uint64_t Lo = 0;
+    uint32_t Pair = 0;  // 0 = empty slot
+  };
+  uint32_t FindMacIPv6(const MacIPv6Slot& key) const;
+  void CacheMacIPv6(const MacIPv6Slot& entry);
+  std::vector<MacIPv6Slot> macIPv6_;
+  size_t macIPv6Count_ = 0;
 };
 
 }  // namespace kestle

@@ -32,7 +32,7 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
     c.Rec = &rec;
     c.Tree = nullptr;
     c.Desc.clear();
-    c.LoadFrame(bytes, static_cast<uint32_t>(f.Bytes.size()));
+    c.ViewFrame(bytes, static_cast<uint32_t>(f.Bytes.size()));
     c.LinkType = h.LinkType;
     c.LinkBigEndian = h.BigEndian;
     const bool ethernet = h.LinkType == kLinkEthernet;

@@ -202,8 +202,11 @@ void IPv6Summary(DecodeContext& c) {
   if (!c.has(0, kHeaderLength)) return;
   c.SetProtocol(ProtoIPV6);
   if (c.Rec && !c.Tunnelled) {
-    c.Rec->SrcNode = c.RegisterNode(c.SrcMac, 0, Address(c, 8, false));
-    c.Rec->DstNode = c.RegisterNode(c.DstMac, 0, Address(c, 24, false));
+    uint8_t src[16], dst[16];
+    c.copy(8, src, sizeof src);
+    c.copy(24, dst, sizeof dst);
+    c.Rec->SrcNode = c.RegisterNodeIPv6(c.SrcMac, src);
+    c.Rec->DstNode = c.RegisterNodeIPv6(c.DstMac, dst);
   }
   LimitToPayload(c);
   SetIpAddresses(c);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "decode/addresses.h"
@@ -204,6 +206,56 @@ TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
   }
   // A known MAC with a new address is a new pair.
   EXPECT_EQ(r.RegisterNode(mac(7).data(), 0x0B000001, {}), 6001u);
+}
+
+TEST(NodeRegistry, SortOrdersNamesAsTexts) {
+  // Names that agree in their first 16 bytes or more, that are prefixes of
+  // each other, or hold bytes above 0x7F or zero bytes order as texts do.
+  const std::vector<std::string> names = {
+      "2001:DB8:0:1::F0:2E1", "2001:DB8:0:1::F0:2E",  "2001:DB8:0:1::F0:2E10", "2001:DB8::35AA",
+      "2001:DB8::35A",        "FE80::1",              std::string("AB\0", 3),  "AB",
+      "AB\x80",               "A",                    "2001:DB8:0:1::F0:2E0", "2001:DB8:0:1::"};
+  NodeRegistry r;
+  std::vector<uint32_t> pairs;
+  for (const std::string& n : names) pairs.push_back(r.RegisterNode(nullptr, 0, n));
+  r.SortNodes();
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(r.NodeCount(), sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(r.NodeTable[i + 1].Name, sorted[i]) << i;
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(r.NodeTable[r.NodeStatTable[pairs[i]].NetNode].Name, names[i]);
+    EXPECT_EQ(r.RegisterNode(nullptr, 0, names[i]), pairs[i]);
+  }
+}
+
+TEST(NodeRegistry, AnIPv6AddressNamesTheStationItsTextNames) {
+  // Registering by the address's bytes gives the pair that its text gives,
+  // with and without a MAC, whichever comes first, and after the sort.
+  NodeRegistry r;
+  const uint8_t m1[6] = {0, 0x1B, 0x21, 0, 0, 1}, m2[6] = {0, 0x1B, 0x21, 0, 0, 2};
+  uint8_t a[16] = {0x20, 0x01, 0x0D, 0xB8};
+  uint8_t b[16] = {0x20, 0x01, 0x0D, 0xB8};
+  a[15] = 1;
+  b[15] = 1;
+  b[7] = 1;  // differs from a in the first half only
+  const uint32_t byText = r.RegisterNode(m1, 0, FormatIPv6(a));
+  EXPECT_EQ(r.RegisterNodeIPv6(m1, a), byText);
+  const uint32_t noMac = r.RegisterNodeIPv6(nullptr, a);
+  EXPECT_NE(noMac, byText);
+  EXPECT_EQ(r.RegisterNode(nullptr, 0, FormatIPv6(a)), noMac);
+  const uint32_t other = r.RegisterNodeIPv6(m2, b);
+  EXPECT_EQ(r.RegisterNode(m2, 0, FormatIPv6(b)), other);
+  EXPECT_NE(r.RegisterNodeIPv6(m2, a), other);
+  EXPECT_EQ(r.NodeTable[r.NodeStatTable[other].NetNode].Name, FormatIPv6(b));
+  const uint32_t count = r.NodeStatCount();
+  r.SortNodes();
+  EXPECT_EQ(r.RegisterNodeIPv6(m1, a), byText);
+  EXPECT_EQ(r.RegisterNodeIPv6(nullptr, a), noMac);
+  EXPECT_EQ(r.RegisterNodeIPv6(m2, b), other);
+  EXPECT_EQ(r.NodeStatCount(), count);
+  r.Clear();
+  EXPECT_EQ(r.RegisterNodeIPv6(m2, b), 1u);
 }
 
 TEST(GetProtocolColour, InnermostColouredProtocolWins) {
