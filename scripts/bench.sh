@@ -15,7 +15,10 @@
 # Each time is the wall-clock time of the whole command (start, load and
 # output), measured with /usr/bin/time; "peak" is its maximum resident size.
 # After the table, kestle-bench-grid times what the window does after the
-# load of the 1,000,000-frame capture (sorting every column, the statistics).
+# load of the 1,000,000-frame capture (sorting every column, the statistics),
+# and kestle-bench-window, when the desktop program is built, times the
+# window itself on it (offscreen): the open, sorting by header clicks,
+# paging, selecting a row.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/default
@@ -131,3 +134,9 @@ fi
 echo
 echo "after the load of $data/bench-1m.pcap (best of $runs):"
 "$grid" "$data/bench-1m.pcap" "$runs"
+window=$build/bench/kestle-bench-window
+if [ -x "$window" ]; then
+  echo
+  echo "the window on $data/bench-1m.pcap (offscreen):"
+  "$window" "$data/bench-1m.pcap" 2>/dev/null
+fi
