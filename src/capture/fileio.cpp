@@ -171,6 +171,7 @@ bool CaptureFile::Open(const std::string& name, bool useZLib) {
     fd_ = fd;
   }
   buf_.resize(kBufferSize);
+  holding_ = false;
   bufPos_ = bufLen_ = 0;
   pos_ = rawPos_ = 0;
   rawEnd_ = failed_ = cutShort_ = false;
@@ -276,6 +277,12 @@ bool CaptureFile::Fill() {
   if (bufPos_ < bufLen_) return true;
   if (!open_ || rawEnd_) return false;
   bufPos_ = 0;
+  if (holding_) {
+    // Bytes handed out in place lie in buf_: it is kept aside, and the
+    // block held before (no longer looked at) takes its place.
+    held_.swap(buf_);
+    holding_ = false;
+  }
   if (readAhead_) {
     if (!ahead_) {
       if (resync_ && !RawSeek(rawPos_)) {
@@ -290,8 +297,20 @@ bool CaptureFile::Fill() {
     rawPos_ += bufLen_;
     return bufLen_ > 0;
   }
+  if (buf_.size() < kBufferSize) buf_.resize(kBufferSize);
   bufLen_ = RawRead(buf_.data(), buf_.size());
   return bufLen_ > 0;
+}
+
+const uint8_t* CaptureFile::ReadInPlace(size_t n) {
+  if (!open_ || n == 0) return nullptr;
+  if (bufPos_ == bufLen_ && !Fill()) return nullptr;
+  if (bufLen_ - bufPos_ < n) return nullptr;
+  const uint8_t* p = buf_.data() + bufPos_;
+  bufPos_ += n;
+  pos_ += n;
+  holding_ = true;
+  return p;
 }
 
 size_t CaptureFile::Read(void* out, size_t n) {

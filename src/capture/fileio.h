@@ -50,6 +50,12 @@ class CaptureFile {
   size_t Read(void* buf, size_t n);
   // Reads exactly n bytes; false when fewer were available.
   bool ReadExact(void* buf, size_t n) { return Read(buf, n) == n; }
+  // The next n bytes where they lie in the buffer, the stream moved past
+  // them; nullptr, nothing moved, when they are not all there (across the
+  // end of a block, or at the end of the data): read them then. They stay
+  // there, whatever is read, skipped or sought meanwhile, until the next
+  // ReadInPlace, Open or the end of the CaptureFile.
+  const uint8_t* ReadInPlace(size_t n);
   // Positions the stream at an absolute offset of the uncompressed data.
   bool Seek(uint64_t pos);
   // Skips n bytes forward; false when the data end before n bytes, the
@@ -97,6 +103,10 @@ class CaptureFile {
   void* gz_ = nullptr;  // gzFile when reading through zlib
   int fd_ = -1;         // plain file otherwise
   std::vector<uint8_t> buf_;
+  // The block that bytes handed out in place lie in, once buf_ moved on;
+  // holding_: they lie in buf_ itself.
+  std::vector<uint8_t> held_;
+  bool holding_ = false;
   size_t bufPos_ = 0;       // next byte to deliver in buf_
   size_t bufLen_ = 0;       // valid bytes in buf_
   uint64_t pos_ = 0;        // stream position of the next byte delivered

@@ -125,9 +125,16 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   sink_ = &sink;
   observer_ = observer;
   truncated_ = limitReached_ = framesCut_ = otherLinkType_ = cutShort_ = false;
-  // Reading and inflating go on beside the summary pass.
+  // Reading and inflating go on beside the summary pass, which decodes
+  // each frame where the file's buffer holds it.
   File.StartReadAhead();
+  inPlace_ = true;
   reader->Load(*this);
+  inPlace_ = false;
+  if (frameView_) {
+    std::memcpy(RawFrame.data(), frameView_, frameViewLen_);
+    frameView_ = nullptr;
+  }
   File.StopReadAhead();
   sink_ = nullptr;
   observer_ = nullptr;

@@ -141,10 +141,14 @@ class CaptureInput {
 
   // The bytes of the frame read last (empty when none is held).
   std::span<const uint8_t> FrameBytes() const {
-    return {RawFrame.data(), std::min<size_t>(FrameHeader.Size, RawFrame.size())};
+    return {frameView_ ? frameView_ : RawFrame.data(),
+            std::min<size_t>(FrameHeader.Size, RawFrame.size())};
   }
   // Forgets the frame read last.
-  void ForgetFrame() { FrameHeader = FrameHeaderRec{}; }
+  void ForgetFrame() {
+    FrameHeader = FrameHeaderRec{};
+    frameView_ = nullptr;
+  }
   // A message about the file: `text` as its first line; the second names
   // the file and then `detail` or, after a failure of the system, its
   // reason ("name: No such file or directory").
@@ -184,9 +188,19 @@ class CaptureInput {
   // kMaxFrameLength of them, skipping the rest. False when the record is
   // damaged: longer than kMaxRecordLength, or running past the end of the
   // data.
+  // During a load the bytes are left where the file's buffer holds them
+  // when they can be (FrameBytes() points there), not copied.
   bool ReadFrameBytes(uint32_t captured) {
     if (captured > kMaxRecordLength) return false;
     const uint32_t kept = std::min(captured, kMaxFrameLength);
+    frameView_ = nullptr;
+    if (inPlace_ && kept == captured) {
+      if (const uint8_t* p = File.ReadInPlace(kept)) {
+        frameView_ = p;
+        frameViewLen_ = kept;
+        return true;
+      }
+    }
     if (!File.ReadExact(RawFrame.data(), kept)) return false;
     return kept == captured || File.Skip(captured - kept);
   }
@@ -289,6 +303,11 @@ class CaptureInput {
   bool linkBigEndian_ = false;
   int64_t biasBlock_ = INT64_MIN;
   int biasMinutes_ = 0;
+  // The frame read last when its bytes were left in the file's buffer
+  // (only while a load runs; the load ends with them copied to RawFrame).
+  bool inPlace_ = false;
+  const uint8_t* frameView_ = nullptr;
+  uint32_t frameViewLen_ = 0;
 };
 
 }  // namespace kestle

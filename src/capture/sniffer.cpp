@@ -39,7 +39,7 @@ bool ReadFrameBody(CaptureInput& s, uint32_t bodyLength) {
   const uint32_t size = GetLE16(h + f::kSize);
   const uint32_t captured = size != 0 ? std::min(size, stored) : stored;
   const uint32_t kept = std::min(captured, kMaxFrameLength);
-  if (!s.File.ReadExact(s.RawFrame.data(), kept) || !s.File.Skip(stored - kept)) return false;
+  if (!s.ReadFrameBytes(kept) || !s.File.Skip(stored - kept)) return false;
 
   const int64_t ticks = int64_t{GetLE16(h + f::kTimeLow)} |
                         (int64_t{GetLE16(h + f::kTimeMid)} << 16) |

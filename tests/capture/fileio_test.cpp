@@ -118,7 +118,8 @@ TEST(CaptureFile, CompressedStreamCutShort) {
 
 // Reads, seeks and skips in a random order, with the read-ahead started and
 // stopped on the way, deliver the bytes at the positions asked for, from a
-// plain file as from a compressed one.
+// plain file as from a compressed one; so do reads in place, whose bytes
+// stay as they were through everything that follows until the next one.
 TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
   test::Bytes data(3500000);
   uint32_t x = 12345;
@@ -134,9 +135,22 @@ TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
     uint32_t r = 99;
     auto next = [&](uint32_t n) { return (r = r * 1664525 + 1013904223) >> 8 & (n - 1); };
     std::vector<uint8_t> buf(1 << 19);
-    for (int step = 0; step < 400; ++step) {
-      const uint32_t op = next(16);
-      if (op < 10) {
+    const uint8_t* view = nullptr;
+    size_t viewLen = 0, viewPos = 0, inPlace = 0;
+    for (int step = 0; step < 800; ++step) {
+      const uint32_t op = next(32);
+      if (op >= 16) {
+        const size_t n = op < 30 ? next(2048) : next(1 << 17);
+        const uint8_t* p = f.ReadInPlace(n);
+        if (p) {
+          ASSERT_LE(pos + n, data.size()) << step;
+          view = p;
+          viewLen = n;
+          viewPos = pos;
+          pos += n;
+          ++inPlace;
+        }  // else not all there: nothing moved (checked below)
+      } else if (op < 10) {
         const size_t n = op < 8 ? next(4096) : next(1 << 19);
         const size_t want = std::min<uint64_t>(n, data.size() - pos);
         ASSERT_EQ(f.Read(buf.data(), n), want) << step;
@@ -158,7 +172,11 @@ TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
       }
       ASSERT_EQ(f.Tell(), pos) << step;
       ASSERT_EQ(f.Eof(), pos == data.size()) << step;
+      if (view)
+        ASSERT_TRUE(std::equal(view, view + viewLen, data.begin() + static_cast<long>(viewPos)))
+            << step;
     }
+    EXPECT_GT(inPlace, 100u);
     EXPECT_FALSE(f.Failed());
     EXPECT_FALSE(f.CutShort());
   }
