@@ -596,6 +596,8 @@ class TsvOutput : public FrameOutput {
       if (i) out += '\t';
       const size_t from = out.size();
       AppendFrameCellText(out, s_, frame, kAll[i], &nodes_);
+      // Numbers (No., Length, the ports) are digits only.
+      if (kAll[i] == 'A' || kAll[i] == 'C' || kAll[i] == 'E' || kAll[i] == 'G') continue;
       for (size_t k = from; k < out.size(); ++k)
         if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
     }
