@@ -5,6 +5,7 @@
 
 #include "decode/addresses.h"
 #include "decode/config/environment.h"
+#include "decode/flat_index.h"
 #include "decode/registry.h"
 #include "decode/session.h"
 #include "decode/text.h"
@@ -270,15 +271,23 @@ NodeSessions BuildNodeSessions(const CaptureSession& s, uint32_t pair) {
 
 std::vector<std::vector<NodeSessionRec>> BuildAllNodeSessions(const CaptureSession& s) {
   const size_t pairs = s.Nodes.NodeStatTable.size();
-  // Each station's partners in order of first appearance, each partner's
-  // sessions in the order first seen, as BuildNodeSessions gathers them.
-  std::vector<std::vector<std::vector<NodeSessionRec>>> blocks(pairs);
-  std::unordered_map<uint64_t, size_t> blockOf;  // station << 32 | partner
+  // Every (station, partner) block of sessions in order of first
+  // appearance, each in the order its sessions were first seen: a
+  // station's own blocks keep that order among themselves, as
+  // BuildNodeSessions gathers them.
+  std::vector<std::vector<NodeSessionRec>> blocks;
+  std::vector<uint32_t> blockStation;
+  FlatIndex blockOf;  // station << 32 | partner -> block + 1
   const auto count = [&](uint32_t pair, uint32_t partner, uint16_t protocol, const FrameTabRec& f) {
-    auto [it, added] = blockOf.try_emplace(uint64_t{pair} << 32 | partner, blocks[pair].size());
-    if (added) blocks[pair].emplace_back();
-    std::vector<NodeSessionRec>& block = blocks[pair][it->second];
-    CountSession(block, partner, protocol, f);
+    const uint64_t key = uint64_t{pair} << 32 | partner;
+    uint32_t block = blockOf.Find(key);
+    if (block == 0) {
+      blocks.emplace_back();
+      blockStation.push_back(pair);
+      block = static_cast<uint32_t>(blocks.size());
+      blockOf.Insert(key, block);
+    }
+    CountSession(blocks[block - 1], partner, protocol, f);
   };
   ForShownFrames(s, [&](const FrameTabRec& f) {
     const uint16_t protocol = s.Paths.ProtocolOf(f.Protocol);
@@ -286,10 +295,13 @@ std::vector<std::vector<NodeSessionRec>> BuildAllNodeSessions(const CaptureSessi
     if (f.DstNode != 0 && f.DstNode < pairs && f.DstNode != f.SrcNode)
       count(f.DstNode, f.SrcNode, protocol, f);
   });
+  std::vector<size_t> sizes(pairs, 0);
+  for (size_t b = 0; b < blocks.size(); ++b) sizes[blockStation[b]] += blocks[b].size();
   std::vector<std::vector<NodeSessionRec>> out(pairs);
-  for (size_t pair = 0; pair < pairs; ++pair)
-    for (const auto& block : blocks[pair])
-      out[pair].insert(out[pair].end(), block.rbegin(), block.rend());
+  for (size_t pair = 0; pair < pairs; ++pair) out[pair].reserve(sizes[pair]);
+  // Each partner's newest session first.
+  for (size_t b = 0; b < blocks.size(); ++b)
+    out[blockStation[b]].insert(out[blockStation[b]].end(), blocks[b].rbegin(), blocks[b].rend());
   return out;
 }
 
