@@ -19,7 +19,7 @@ namespace kestle {
 
 namespace {
 constexpr size_t kBufferSize = 256 * 1024;
-constexpr size_t kAheadBlock = 1024 * 1024;  // bytes per block read ahead
+constexpr size_t kAheadBlock = 256 * 1024;  // bytes per block read ahead
 constexpr size_t kAheadBlocks = 4;           // blocks read ahead at most
 
 bool EndsWithGz(const std::string& name) {

@@ -374,13 +374,8 @@ void NodeRegistry::SortNodes() {
     return c != 0 ? c < 0 : x.Index < y.Index;
   });
   std::vector<uint32_t> newPos(n + 1, 0);
-  std::vector<NodeEntryRec> sorted(1);
-  sorted.reserve(n + 1);
-  for (uint32_t i = 0; i < n; ++i) {
-    newPos[keys[i].Index] = i + 1;
-    sorted.push_back(std::move(NodeTable[keys[i].Index]));
-  }
-  NodeTable = std::move(sorted);
+  for (uint32_t i = 0; i < n; ++i) newPos[keys[i].Index] = i + 1;
+  keys = {};
   for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
     auto& r = NodeStatTable[i];
     if (r.MacNode <= n) r.MacNode = newPos[r.MacNode];
@@ -400,6 +395,14 @@ void NodeRegistry::SortNodes() {
     pairIndex_.Insert((static_cast<uint64_t>(r.MacNode) << 32) | r.NetNode, i);
     if (r.NetNode != 0 && r.MacNode != 0) firstNetPair_.Insert(r.MacNode, i);
   }
+  // The entries to their places, in the table itself: each swap puts one
+  // entry where it belongs (newPos serves as the scratch).
+  for (uint32_t i = 1; i <= n; ++i)
+    while (newPos[i] != i) {
+      const uint32_t j = newPos[i];
+      std::swap(NodeTable[i], NodeTable[j]);
+      std::swap(newPos[i], newPos[j]);
+    }
 }
 
 }  // namespace kestle
