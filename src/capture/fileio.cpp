@@ -19,7 +19,7 @@ namespace kestle {
 
 namespace {
 constexpr size_t kBufferSize = 256 * 1024;
-constexpr size_t kAheadBlock = 256 * 1024;  // bytes per block read ahead
+constexpr size_t kAheadBlock = 1024 * 1024;  // bytes per block read ahead
 constexpr size_t kAheadBlocks = 4;           // blocks read ahead at most
 
 bool EndsWithGz(const std::string& name) {
@@ -70,8 +70,11 @@ class CaptureFile::ReadAhead {
     buf = std::move(b.Data);
     len = b.Len;
     st = b.Status;
+    // The reading thread, once it filled the queue, waits until half of it
+    // was taken: it is woken once for every few blocks, not for each.
+    const bool wake = ready_.size() <= kAheadBlocks / 2;
     l.unlock();
-    cv_.notify_all();
+    if (wake) cv_.notify_all();
   }
 
  private:
@@ -82,11 +85,12 @@ class CaptureFile::ReadAhead {
   };
 
   void Run() {
+    size_t room = kAheadBlocks;  // read while fewer blocks than this wait
     for (;;) {
       std::vector<uint8_t> data;
       {
         std::unique_lock<std::mutex> l(m_);
-        cv_.wait(l, [&] { return stop_ || ready_.size() < kAheadBlocks; });
+        cv_.wait(l, [&] { return stop_ || ready_.size() < room; });
         if (stop_) return;
         if (!spare_.empty()) {
           data = std::move(spare_.back());
@@ -101,6 +105,7 @@ class CaptureFile::ReadAhead {
       {
         std::lock_guard<std::mutex> l(m_);
         ready_.push_back(std::move(b));
+        room = ready_.size() >= kAheadBlocks ? kAheadBlocks / 2 + 1 : kAheadBlocks;
       }
       cv_.notify_all();
       if (last) return;
