@@ -589,7 +589,7 @@ class TsvOutput : public FrameOutput {
 
  private:
   static constexpr char kAll[] = "ABCDEFGHI";
-  static constexpr size_t kBatch = 1 << 15;  // rows formatted on each core at a time
+  static constexpr size_t kBatch = 1 << 12;  // rows formatted on each core at a time
 
   void AppendRow(std::string& out, uint32_t frame) const {
     for (int i = 0; i < 9; ++i) {
