@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "capture/readers.h"
+#include "capture/vector_state.h"
 
 namespace kestle {
 
@@ -126,7 +127,9 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   observer_ = observer;
   truncated_ = limitReached_ = framesCut_ = otherLinkType_ = cutShort_ = false;
   // Reading and inflating go on beside the summary pass, which decodes
-  // each frame where the file's buffer holds it.
+  // each frame where the file's buffer holds it. The thread reading ahead
+  // starts with this one's vector state.
+  ClearUpperVectorState();
   File.StartReadAhead();
   inPlace_ = true;
   reader->Load(*this);
@@ -280,13 +283,18 @@ void CaptureInput::StartProgress(uint64_t total) {
   LoadPercent = 0;
   LoadStep = total <= 100 ? 1 : total / 100 + 1;
   if (observer_) observer_->LoadStarted();
+  ClearUpperVectorState();
 }
 
 void CaptureInput::Progress(uint64_t value) {
   const uint64_t p = value / LoadStep;
   if (p > LoadPercent) {
     LoadPercent = static_cast<unsigned>(std::min<uint64_t>(p, 99));
-    if (observer_) observer_->LoadProgress(LoadPercent);
+    if (observer_) {
+      // The observer may draw.
+      observer_->LoadProgress(LoadPercent);
+      ClearUpperVectorState();
+    }
   }
 }
 

@@ -172,9 +172,10 @@ TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
       }
       ASSERT_EQ(f.Tell(), pos) << step;
       ASSERT_EQ(f.Eof(), pos == data.size()) << step;
-      if (view)
+      if (view) {
         ASSERT_TRUE(std::equal(view, view + viewLen, data.begin() + static_cast<long>(viewPos)))
             << step;
+      }
     }
     EXPECT_GT(inPlace, 100u);
     EXPECT_FALSE(f.Failed());
