@@ -84,13 +84,18 @@ std::string FormatIPv6(const uint8_t addr[16], bool annotate) {
   return s;
 }
 
-std::string FormatMAC(const uint8_t m[6]) {
+void FormatMAC(const uint8_t m[6], char out[kMacTextLength]) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string s(17, ':');
   for (int i = 0; i < 6; ++i) {
-    s[i * 3] = kHex[m[i] >> 4];
-    s[i * 3 + 1] = kHex[m[i] & 15];
+    out[i * 3] = kHex[m[i] >> 4];
+    out[i * 3 + 1] = kHex[m[i] & 15];
+    if (i < 5) out[i * 3 + 2] = ':';
   }
+}
+
+std::string FormatMAC(const uint8_t m[6]) {
+  std::string s(kMacTextLength, ':');
+  FormatMAC(m, s.data());
   return s;
 }
 

@@ -2,6 +2,7 @@
 // the program knows of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ std::string FormatIPv4(uint32_t addr);
 std::string FormatIPv4(const DecodeContext& c, uint32_t addr, bool annotate);
 std::string FormatIPv6(const uint8_t addr[16], bool annotate = false);
 std::string FormatMAC(const uint8_t mac[6]);
+// The same into `out`: "00:0C:29:01:02:03", upper-case, no terminator.
+constexpr size_t kMacTextLength = 17;
+void FormatMAC(const uint8_t mac[6], char out[kMacTextLength]);
 // Annotated: broadcast, locally administered, multicast group, vendor and
 // the IPv4 address learnt for the station.
 std::string FormatMAC(const DecodeContext& c, const uint8_t mac[6], bool annotate);

@@ -151,101 +151,33 @@ void NodeRegistry::Clear() {
   nameIndex_.clear();
   pairIndex_.Clear();
   firstNetPair_.Clear();
-  macIPv4_.clear();
-  macIPv4Count_ = 0;
-  macIPv6_.clear();
-  macIPv6Count_ = 0;
+  macIPv4_.Clear();
+  macIPv6_.Clear();
 }
 
 namespace {
 // True when `text` is FormatMAC(mac), without building that text.
 bool IsMacText(std::string_view text, const uint8_t mac[6]) {
-  static const char kHex[] = "0123456789ABCDEF";
-  if (text.size() != 17) return false;
-  for (int i = 0; i < 6; ++i)
-    if (text[i * 3] != kHex[mac[i] >> 4] || text[i * 3 + 1] != kHex[mac[i] & 15] ||
-        (i < 5 && text[i * 3 + 2] != ':'))
-      return false;
-  return true;
+  char spelt[kMacTextLength];
+  FormatMAC(mac, spelt);
+  return text == std::string_view(spelt, sizeof spelt);
 }
+}  // namespace
 
-size_t MacIPv4Hash(uint64_t mac, uint32_t ipv4) {
-  uint64_t k = (mac << 16) ^ (uint64_t{ipv4} * 0x9E3779B97F4A7C15ull);
+size_t NodeRegistry::MacIPv4Slot::Hash() const {
+  uint64_t k = (Mac << 16) ^ (uint64_t{IPv4} * 0x9E3779B97F4A7C15ull);
   k ^= k >> 29;
   k *= 0xBF58476D1CE4E5B9ull;
   k ^= k >> 32;
   return static_cast<size_t>(k);
 }
-}  // namespace
 
-uint32_t NodeRegistry::FindMacIPv4(uint64_t mac, uint32_t ipv4) const {
-  if (macIPv4_.empty()) return 0;
-  const size_t mask = macIPv4_.size() - 1;
-  for (size_t i = MacIPv4Hash(mac, ipv4) & mask;; i = (i + 1) & mask) {
-    const MacIPv4Slot& e = macIPv4_[i];
-    if (e.Pair == 0) return 0;
-    if (e.Mac == mac && e.IPv4 == ipv4) return e.Pair;
-  }
-}
-
-void NodeRegistry::CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair) {
-  if ((macIPv4Count_ + 1) * 2 > macIPv4_.size()) {
-    std::vector<MacIPv4Slot> old(macIPv4_.empty() ? 64 : macIPv4_.size() * 2);
-    old.swap(macIPv4_);
-    macIPv4Count_ = 0;
-    for (const MacIPv4Slot& e : old)
-      if (e.Pair != 0) CacheMacIPv4(e.Mac, e.IPv4, e.Pair);
-  }
-  const size_t mask = macIPv4_.size() - 1;
-  for (size_t i = MacIPv4Hash(mac, ipv4) & mask;; i = (i + 1) & mask) {
-    MacIPv4Slot& e = macIPv4_[i];
-    if (e.Pair == 0) {
-      e = {mac, ipv4, pair};
-      ++macIPv4Count_;
-      return;
-    }
-    if (e.Mac == mac && e.IPv4 == ipv4) return;
-  }
-}
-
-namespace {
-size_t MacIPv6Hash(uint64_t mac, uint64_t hi, uint64_t lo) {
-  uint64_t k = mac ^ (hi * 0x9E3779B97F4A7C15ull) ^ (lo * 0xC2B2AE3D27D4EB4Full);
+size_t NodeRegistry::MacIPv6Slot::Hash() const {
+  uint64_t k = Mac ^ (Hi * 0x9E3779B97F4A7C15ull) ^ (Lo * 0xC2B2AE3D27D4EB4Full);
   k ^= k >> 29;
   k *= 0xBF58476D1CE4E5B9ull;
   k ^= k >> 32;
   return static_cast<size_t>(k);
-}
-}  // namespace
-
-uint32_t NodeRegistry::FindMacIPv6(const MacIPv6Slot& key) const {
-  if (macIPv6_.empty()) return 0;
-  const size_t mask = macIPv6_.size() - 1;
-  for (size_t i = MacIPv6Hash(key.Mac, key.Hi, key.Lo) & mask;; i = (i + 1) & mask) {
-    const MacIPv6Slot& e = macIPv6_[i];
-    if (e.Pair == 0) return 0;
-    if (e.Mac == key.Mac && e.Hi == key.Hi && e.Lo == key.Lo) return e.Pair;
-  }
-}
-
-void NodeRegistry::CacheMacIPv6(const MacIPv6Slot& entry) {
-  if ((macIPv6Count_ + 1) * 2 > macIPv6_.size()) {
-    std::vector<MacIPv6Slot> old(macIPv6_.empty() ? 64 : macIPv6_.size() * 2);
-    old.swap(macIPv6_);
-    macIPv6Count_ = 0;
-    for (const MacIPv6Slot& e : old)
-      if (e.Pair != 0) CacheMacIPv6(e);
-  }
-  const size_t mask = macIPv6_.size() - 1;
-  for (size_t i = MacIPv6Hash(entry.Mac, entry.Hi, entry.Lo) & mask;; i = (i + 1) & mask) {
-    MacIPv6Slot& e = macIPv6_[i];
-    if (e.Pair == 0) {
-      e = entry;
-      ++macIPv6Count_;
-      return;
-    }
-    if (e.Mac == entry.Mac && e.Hi == entry.Hi && e.Lo == entry.Lo) return;
-  }
 }
 
 uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
@@ -255,9 +187,9 @@ uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr
     key.Hi = (key.Hi << 8) | addr[b];
     key.Lo = (key.Lo << 8) | addr[8 + b];
   }
-  if (const uint32_t pair = FindMacIPv6(key)) return pair;
+  if (const uint32_t pair = macIPv6_.Find(key)) return pair;
   key.Pair = RegisterNode(mac, 0, FormatIPv6(addr));
-  if (key.Pair != 0) CacheMacIPv6(key);
+  if (key.Pair != 0) macIPv6_.Add(key);
   return key.Pair;
 }
 
@@ -274,7 +206,7 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   if (NodeTable.capacity() < 512) NodeTable.reserve(512);
   const uint64_t mk = mac ? MacKey(mac) : 0;
   if (mac && ipv4 != 0)
-    if (const uint32_t pair = FindMacIPv4(mk, ipv4)) return pair;
+    if (const uint32_t pair = macIPv4_.Find({mk, ipv4})) return pair;
   uint32_t macIdx = 0;
   if (mac) {
     macIdx = macIndex_.Find(mk);
@@ -301,7 +233,7 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   if (macIdx == 0 && netIdx == 0) return 0;  // no address at all: no station
   const uint64_t pk = (static_cast<uint64_t>(macIdx) << 32) | netIdx;
   if (const uint32_t found = pairIndex_.Find(pk)) {
-    if (mac && ipv4 != 0) CacheMacIPv4(mk, ipv4, found);
+    if (mac && ipv4 != 0) macIPv4_.Add({mk, ipv4, found});
     return found;
   }
   NodeStatRec r;
@@ -311,7 +243,7 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   const uint32_t n = static_cast<uint32_t>(NodeStatTable.size() - 1);
   pairIndex_.Insert(pk, n);
   if (netIdx != 0 && macIdx != 0) firstNetPair_.Insert(macIdx, n);
-  if (mac && ipv4 != 0) CacheMacIPv4(mk, ipv4, n);
+  if (mac && ipv4 != 0) macIPv4_.Add({mk, ipv4, n});
   return n;
 }
 

@@ -135,18 +135,61 @@ class NodeRegistry {
   FlatIndex pairIndex_;
   FlatIndex firstNetPair_;  // MAC node -> first pair with a network node
 
+  // An address pair -> station pair cache over open addressing: a Slot
+  // has a key, `Pair` (0 = empty slot), `Hash()` and `SameKey(other)`.
+  // Only a cache of what the indexes above say; sorting the entries keeps
+  // the pairs' numbers, so it stays true.
+  template <class Slot>
+  class PairCache {
+   public:
+    uint32_t Find(const Slot& key) const {
+      if (slots_.empty()) return 0;
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
+        const Slot& e = slots_[i];
+        if (e.Pair == 0) return 0;
+        if (e.SameKey(key)) return e.Pair;
+      }
+    }
+    void Add(const Slot& entry) {
+      if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& e : old)
+          if (e.Pair != 0) Add(e);
+      }
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = entry.Hash() & mask;; i = (i + 1) & mask) {
+        Slot& e = slots_[i];
+        if (e.Pair == 0) {
+          e = entry;
+          ++count_;
+          return;
+        }
+        if (e.SameKey(entry)) return;
+      }
+    }
+    void Clear() {
+      slots_.clear();
+      count_ = 0;
+    }
+
+   private:
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+  };
+
   // (MAC address, IPv4 address) -> pair: the registration that nearly every
-  // IPv4 frame makes twice, in one probe instead of three. Only a cache of
-  // what the indexes above say; sorting the entries keeps the pairs' numbers.
+  // IPv4 frame makes twice, in one probe instead of three.
   struct MacIPv4Slot {
     uint64_t Mac = 0;
     uint32_t IPv4 = 0;
     uint32_t Pair = 0;  // 0 = empty slot
+    size_t Hash() const;
+    bool SameKey(const MacIPv4Slot& o) const { return Mac == o.Mac && IPv4 == o.IPv4; }
   };
-  uint32_t FindMacIPv4(uint64_t mac, uint32_t ipv4) const;
-  void CacheMacIPv4(uint64_t mac, uint32_t ipv4, uint32_t pair);
-  std::vector<MacIPv4Slot> macIPv4_;
-  size_t macIPv4Count_ = 0;
+  PairCache<MacIPv4Slot> macIPv4_;
 
   // (MAC address or none, IPv6 address) -> pair, the same for IPv6 frames:
   // no address text is written and looked up for them.
@@ -155,11 +198,10 @@ class NodeRegistry {
     uint64_t Hi = 0;   // the address's first and last 8 bytes
     uint64_t Lo = 0;
     uint32_t Pair = 0;  // 0 = empty slot
+    size_t Hash() const;
+    bool SameKey(const MacIPv6Slot& o) const { return Mac == o.Mac && Hi == o.Hi && Lo == o.Lo; }
   };
-  uint32_t FindMacIPv6(const MacIPv6Slot& key) const;
-  void CacheMacIPv6(const MacIPv6Slot& entry);
-  std::vector<MacIPv6Slot> macIPv6_;
-  size_t macIPv6Count_ = 0;
+  PairCache<MacIPv6Slot> macIPv6_;
 };
 
 }  // namespace kestle

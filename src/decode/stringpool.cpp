@@ -45,7 +45,6 @@ StrRef StringPool::Add(std::string_view text) {
   ++added_;
   text = text.substr(0, 1u << 30);
   const uint64_t hash = std::hash<std::string_view>{}(text);
-  if (recent_.size() != kRecent) recent_.assign(kRecent, Recent{});
   Recent& recent = recent_[hash % kRecent];
   if (recent.Id != 0 && recent.Hash == hash && recent.Length == text.size() &&
       std::memcmp(recent.Text, text.data(), text.size()) == 0) {

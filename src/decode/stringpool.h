@@ -69,7 +69,7 @@ class StringPool {
     char Text[112];
   };
   static constexpr size_t kRecent = 128;
-  std::vector<Recent> recent_;
+  std::vector<Recent> recent_ = std::vector<Recent>(kRecent);
 };
 
 }  // namespace kestle
