@@ -567,14 +567,14 @@ class FrameOutput {
 class TsvOutput : public FrameOutput {
  public:
   TsvOutput(std::ostream& out, const CaptureSession& s, bool offsets)
-      : out_(out), s_(s), offsets_(offsets), nodes_(s) {
+      : out_(out), offsets_(offsets), rows_(s) {
     for (int i = 0; i < 9; ++i) out_ << (i ? "\t" : "") << ColumnHeader(kAll[i]);
     out_ << "\n";
   }
   bool NeedsTree() const override { return offsets_; }
   void Frame(uint32_t frame, const DetailTree& tree, std::span<const uint8_t>) override {
     if (offsets_) {
-      AppendRow(lines_, frame);
+      rows_.AppendRow(lines_, frame);
       Flush(lines_);
       PrintTreeOffsets(out_, tree);
       return;
@@ -591,24 +591,12 @@ class TsvOutput : public FrameOutput {
   static constexpr char kAll[] = "ABCDEFGHI";
   static constexpr size_t kBatch = 1 << 12;  // rows formatted on each core at a time
 
-  void AppendRow(std::string& out, uint32_t frame) const {
-    for (int i = 0; i < 9; ++i) {
-      if (i) out += '\t';
-      const size_t from = out.size();
-      AppendFrameCellText(out, s_, frame, kAll[i], &nodes_);
-      // Numbers (No., Length, the ports) are digits only.
-      if (kAll[i] == 'A' || kAll[i] == 'C' || kAll[i] == 'E' || kAll[i] == 'G') continue;
-      for (size_t k = from; k < out.size(); ++k)
-        if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
-    }
-    out += '\n';
-  }
   // The rows gathered: the first half formatted on a second thread, the
   // second half here, then both written in order.
   void WritePending() {
     const size_t half = pending_.size() / 2;
     auto format = [this](std::string& out, size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) AppendRow(out, pending_[i]);
+      for (size_t i = from; i < to; ++i) rows_.AppendRow(out, pending_[i]);
     };
     std::thread first;
     if (half >= kBatch / 4)
@@ -626,9 +614,8 @@ class TsvOutput : public FrameOutput {
     lines.clear();
   }
   std::ostream& out_;
-  const CaptureSession& s_;
   bool offsets_;
-  const NodeTexts nodes_;
+  const FrameRowFormatter rows_;
   std::string lines_, second_;
   std::vector<uint32_t> pending_;
 };

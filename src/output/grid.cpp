@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "decode/addresses.h"
 #include "decode/config/environment.h"
@@ -194,6 +195,66 @@ void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t fra
     default:
       return;
   }
+}
+
+namespace {
+// Turns the tabs and line ends appended to `out` since `from` into spaces.
+// Eight bytes at a time are first tested for any byte below 0x0E, which
+// almost no cell holds.
+void BlankBreaks(std::string& out, size_t from) {
+  char* p = out.data() + from;
+  char* const end = out.data() + out.size();
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Not zero exactly when a byte of w is below 0x0E.
+    if (((w - kOnes * 0x0E) & ~w & kHigh) != 0) break;
+    p += 8;
+  }
+  for (; p < end; ++p)
+    if (*p == '\t' || *p == '\n' || *p == '\r') *p = ' ';
+}
+}  // namespace
+
+FrameRowFormatter::FrameRowFormatter(const CaptureSession& s) : s_(s), nodes_(s) {}
+
+void FrameRowFormatter::AppendRow(std::string& out, uint32_t frame) const {
+  if (frame < 1 || frame > s_.FrameCount) {
+    out += "\t\t\t\t\t\t\t\t\n";
+    return;
+  }
+  const FrameTabRec& r = s_.FrameTable[frame];
+  const Settings& set = s_.Env.settings;
+  auto text = [&out](std::string_view t) {
+    const size_t from = out.size();
+    out += t;
+    BlankBreaks(out, from);
+  };
+  AppendNumber(out, ShownFrameNumber(set, frame));
+  out += '\t';
+  if (set.TimeFormat == 1 || set.TimeFormat == 2) {
+    const size_t from = out.size();
+    AppendFrameCellText(out, s_, frame, 'B');
+    BlankBreaks(out, from);
+  } else {
+    AppendTimeOfDay(out, r.Seconds, r.Micro);
+  }
+  out += '\t';
+  AppendNumber(out, r.CapLen);
+  out += '\t';
+  text(nodes_[r.SrcNode]);
+  out += '\t';
+  AppendNumber(out, r.SrcPort);
+  out += '\t';
+  text(nodes_[r.DstNode]);
+  out += '\t';
+  AppendNumber(out, r.DstPort);
+  out += '\t';
+  text(s_.Descriptions.Get(r.Description));
+  out += '\t';
+  text(s_.Env.Protocols.Name(s_.Paths.ProtocolOf(r.Protocol)));
+  out += '\n';
 }
 
 std::string GetGridCell(const CaptureSession& s, uint32_t row, size_t column) {

@@ -39,6 +39,21 @@ class NodeTexts {
   std::vector<uint64_t> ends_;  // text of index i: [ends_[i], ends_[i + 1])
 };
 
+// The nine cells of a frame (A to I) as one line: tab-separated, each as
+// AppendFrameCellText gives it with the tabs and line ends inside it made
+// spaces, then a line end. Built for a list of many frames; valid while the
+// stations, their host names and the settings stay as they were. Rows may
+// be formatted on several threads at once.
+class FrameRowFormatter {
+ public:
+  explicit FrameRowFormatter(const CaptureSession& s);
+  void AppendRow(std::string& out, uint32_t frame) const;
+
+ private:
+  const CaptureSession& s_;
+  NodeTexts nodes_;
+};
+
 // Cell text of a frame for a column letter.
 std::string FrameCellText(const CaptureSession& s, uint32_t frame, char letter);
 // The same text appended to `out` (a list of many frames builds no string

@@ -90,9 +90,7 @@ constexpr LookupTableLongRec kCiphers[] = {
 bool IsSSLv2ClientHello(const DecodeContext& c) { return c.u8(0) == 0x80 && c.u8(2) == 1; }
 bool IsRecordStream(const DecodeContext& c) { return c.u8(1) == 3; }
 
-std::string HandshakeName(uint8_t type) {
-  return std::string(LookupCode(type, kHandshakeTypes, ""));
-}
+std::string_view HandshakeName(uint8_t type) { return LookupCode(type, kHandshakeTypes, ""); }
 
 std::string Version(const DecodeContext& c, size_t at) {
   return std::to_string(c.u8(at)) + "." + std::to_string(c.u8(at + 1));
@@ -245,11 +243,11 @@ std::string Handshake(DecodeContext& c, DetailNode* record, size_t h, size_t len
   // A message header past the segment's end names nothing.
   if (length >= kHandshakeHeader && !c.has(h, kHandshakeHeader)) return {};
   const uint8_t type = length > 0 ? c.u8(h) : 0;
-  std::string name = length > 0 ? HandshakeName(type) : "";
+  std::string_view name = length > 0 ? HandshakeName(type) : "";
   const uint32_t messageLength = c.be24(h + 1) & 0xFFFF;
   // One message that fills the record exactly, else it is not readable.
   if (!name.empty() && length >= kHandshakeHeader && messageLength == length - kHandshakeHeader) {
-    AddField(c, item, "Handshake Type () - " + std::to_string(type) + " " + name, h, 1);
+    AddField(c, item, "Handshake Type () - " + std::to_string(type) + " " + std::string(name), h, 1);
     AddField(c, item, "Length () - " + std::to_string(messageLength), h + 1, 3);
     const size_t body = h + kHandshakeHeader;
     if (messageLength != 0) {
@@ -265,8 +263,8 @@ std::string Handshake(DecodeContext& c, DetailNode* record, size_t h, size_t len
   } else {
     name = "Encrypted";
   }
-  AppendText(c, item, name);
-  return name;
+  AppendText(c, item, std::string(name));
+  return std::string(name);
 }
 
 // The record at p; returns its size.
@@ -329,7 +327,7 @@ void SSLSummary(DecodeContext& c) {
   c.SetProtocol(tls ? ProtoTLS : ProtoSSLv3);
   c.AddDesc(tls ? "/TLSv3" : "/SSLv3");
   // Only the first record is summarised.
-  std::string word;
+  std::string_view word;
   const uint8_t type = c.u8(0);
   if (type == kChangeCipher)
     word = "Change Cipher Spec";

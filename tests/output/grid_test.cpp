@@ -10,6 +10,7 @@
 #include "output/hexdump.h"
 #include "output/textexport.h"
 #include "support/builders.h"
+#include "support/hand_session.h"
 #include "support/session_fixture.h"
 
 namespace kestle {
@@ -70,6 +71,40 @@ TEST_F(GridFixture, CellsByTimeFormatAndFirstFrame) {
   EXPECT_EQ(FrameCellText(s, 3, 'B'), "3.0000");
   s.FrameTable[1].Visible = 0;
   EXPECT_EQ(FrameCellText(s, 3, 'B'), "0.0000");
+}
+
+// A row is the nine cells joined by tabs, each with its own tabs and line
+// ends made spaces, wherever they lie in the text (the blanking looks at
+// eight bytes at a time).
+TEST(FrameRows, RowIsTheCellsWithBreaksBlanked) {
+  test::HandSession h;
+  const std::string plain = "TCP/HTTP GET /index.html";
+  h.Add({.capLen = 60, .description = plain, .srcMac = "00:11:22:33:44:55", .srcIPv4 = 0x0A000001,
+         .srcPort = 80, .dstPort = 1025, .protocol = 1, .relTime = 1.25});
+  const std::vector<std::string> broken = {"\t", "a\nb", "0123456\r89abcdef\tx",
+                                           "\xC3\xA9t\xC3\xA9 \xFF\x0D\x0E\x1F end of a longer text\n"};
+  for (const std::string& d : broken) h.Add({.capLen = 70, .description = d, .relTime = 2.5});
+  CaptureSession& s = h.session;
+  const FrameRowFormatter rows(s);
+  for (uint16_t format : {0, 1, 2}) {
+    h.env.settings.TimeFormat = format;
+    for (uint32_t n = 1; n <= s.FrameCount + 1; ++n) {
+      std::string want;
+      for (char letter = 'A'; letter <= 'I'; ++letter) {
+        std::string cell = FrameCellText(s, n, letter);
+        std::replace_if(
+            cell.begin(), cell.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+            ' ');
+        want += (letter == 'A' ? "" : "\t") + cell;
+      }
+      std::string got = "kept";
+      rows.AppendRow(got, n);
+      EXPECT_EQ(got, "kept" + want + "\n") << "frame " << n << ", time format " << format;
+    }
+  }
+  std::string row;
+  rows.AppendRow(row, 4);
+  EXPECT_NE(row.find("0123456 89abcdef x"), std::string::npos) << row;
 }
 
 TEST_F(GridFixture, TextExportLayout) {
