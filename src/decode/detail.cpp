@@ -36,8 +36,8 @@ std::string ArrivalTime(const LocaleInfo& locale, uint32_t seconds, uint32_t mic
 std::string TimeDelta(const LocaleInfo& locale, const CaptureSession& s, uint32_t n) {
   double delta = 0;
   if (n > 1) {
-    const FrameTabRec& a = s.FrameTable[n - 1];
-    const FrameTabRec& b = s.FrameTable[n];
+    const FrameArrival a = s.Arrival(n - 1);
+    const FrameArrival b = s.Arrival(n);
     delta = static_cast<double>(int64_t{b.Seconds} - int64_t{a.Seconds}) +
             static_cast<double>(int64_t{b.Micro} - int64_t{a.Micro}) / 1e6;
   }
@@ -56,6 +56,7 @@ bool BuildFrameTree(CaptureSession& s, DecodeContext& c, DetailTree& tree, uint3
   }
   const FrameHeaderRec& h = s.Input.FrameHeader;
   const FrameTabRec& rec = s.FrameTable[n];
+  const FrameArrival arrival = s.Arrival(n);
   const LocaleInfo& locale = c.Env.Locale;
 
   const std::span<const uint8_t> bytes = s.Input.FrameBytes();
@@ -74,7 +75,7 @@ bool BuildFrameTree(CaptureSession& s, DecodeContext& c, DetailTree& tree, uint3
       "Frame " + FormatThousands(static_cast<uint64_t>(shown), locale.ThousandsSep) +
           " (True Size: " + std::to_string(trueLen) + " captured: " + std::to_string(h.Size) + ")",
       0, 0, TreeImage::Frame);
-  AddField(c, top, "Arrival Time - " + ArrivalTime(locale, rec.Seconds, rec.Micro), 0, 0);
+  AddField(c, top, "Arrival Time - " + ArrivalTime(locale, arrival.Seconds, arrival.Micro), 0, 0);
   AddField(c, top, "Time delta from previous Packet - " + TimeDelta(locale, s, n), 0, 0);
   AddField(c, top, "Frame Number - " + std::to_string(n), 0, 0);
   AddField(c, top, "Packet Length - " + std::to_string(trueLen), 0, 0);

@@ -22,23 +22,68 @@ struct FrameTabRec {
   uint64_t Tagged : 1 = 0;
   uint64_t Cast : 2 = 0;       // 0 unicast, 1 broadcast, 2 multicast destination
   uint64_t BigEndian : 1 = 0;  // the frame's writer was big-endian (see FrameHeaderRec)
-  double RelTime = 0;          // seconds since the first frame
-  uint32_t Seconds = 0;        // arrival, whole seconds since 1970-01-01 local time
-  uint32_t Micro = 0;          // microseconds within that second
-  uint32_t TrueLen = 0;        // length on the wire
-  uint32_t SrcNode = 0;        // NodeStatTable index of the sender; 0 = none
-  uint32_t DstNode = 0;        // NodeStatTable index of the receiver; 0 = none
-  uint32_t Protocol = 0;       // ProtocolPathTable index of the frame's stack
-  uint32_t TcpSession = 0;     // TCP session number; 0 = none
-  StrRef Description;          // in CaptureSession::Descriptions
-  uint16_t CapLen = 0;         // captured bytes kept, at most kMaxFrameLength
+  // The arrival time, with FrameTimes (which reads them): kept apart, or
+  // the microseconds it differs from its base plus RelTime (two's
+  // complement).
+  uint64_t TimeApart : 1 = 0;
+  uint64_t TimeDiff : 10 = 0;
+  double RelTime = 0;       // seconds since the first frame
+  uint32_t TrueLen = 0;     // length on the wire
+  uint32_t SrcNode = 0;     // NodeStatTable index of the sender; 0 = none
+  uint32_t DstNode = 0;     // NodeStatTable index of the receiver; 0 = none
+  uint32_t Protocol = 0;    // ProtocolPathTable index of the frame's stack
+  uint32_t TcpSession = 0;  // TCP session number; 0 = none
+  StrRef Description;       // in CaptureSession::Descriptions
+  uint16_t CapLen = 0;      // captured bytes kept, at most kMaxFrameLength
   uint16_t SrcPort = 0;
   uint16_t DstPort = 0;
   uint16_t LinkType = 1;  // the capture's link type of the frame (1: Ethernet)
 };
 // A million-frame capture keeps a million of these.
-static_assert(sizeof(FrameTabRec) <= 56, "FrameTabRec stays compact");
+static_assert(sizeof(FrameTabRec) <= 48, "FrameTabRec stays compact");
 static_assert(kMaxFrameLength <= UINT16_MAX, "CapLen holds every frame length kept");
+
+// A frame's arrival: whole seconds since 1970-01-01 local time, and the
+// microseconds within that second.
+struct FrameArrival {
+  uint32_t Seconds = 0;
+  uint32_t Micro = 0;
+  bool operator==(const FrameArrival&) const = default;
+};
+
+// The arrival times of the frame table's entries. An entry keeps its time
+// since the first frame (RelTime); its arrival is that time, in whole
+// microseconds, counted from a base, plus the few microseconds the entry
+// holds (the rounding between the file's clock and microseconds). A base
+// serves the frames from its first on, until the two times part by more
+// than half a millisecond (a clock set, a change of the zone's offset, a
+// file's frames out of order): the next base starts there. An arrival that
+// counts no microseconds below a second, or comes out of order, is kept
+// whole, apart. Exact: Get gives back what Set was given.
+class FrameTimes {
+ public:
+  // Records the arrival of `frame`, whose entry `r` already holds its
+  // RelTime (which must not change afterwards).
+  void Set(uint32_t frame, FrameTabRec& r, uint32_t seconds, uint32_t micro);
+  // The arrival of `frame`, whose entry is `r`; 0 for an entry never set.
+  FrameArrival Get(uint32_t frame, const FrameTabRec& r) const;
+  void Clear();
+
+ private:
+  struct Base {
+    uint32_t First = 0;  // the first frame it serves
+    int64_t Micros = 0;  // arrival less RelTime, in microseconds
+  };
+  struct Apart {
+    uint32_t Frame = 0;
+    FrameArrival Time;
+  };
+  const Base* BaseOf(uint32_t frame) const;
+
+  std::vector<Base> bases_;    // by First
+  std::vector<Apart> apart_;   // by Frame
+  uint32_t last_ = 0;          // the latest frame set
+};
 
 // The grid's rows: entry r (from 1) is the number of the frame row r shows;
 // entry 0 is unused. Until rows are reordered or left out, row r shows frame

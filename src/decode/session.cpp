@@ -56,6 +56,7 @@ void CaptureSession::ResetTables() {
   FrameTable.clear();
   FrameTable.shrink_to_fit();
   FrameTable.resize(1);
+  Times.Clear();
   FrameOrder.SetIdentity(0);
   FrameCount = VisibleCount = SelectedFrame = 0;
   Descriptions.Clear();

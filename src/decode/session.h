@@ -41,6 +41,12 @@ class CaptureSession {
   // longer matches the frame table.
   uint32_t ReadFrame(uint32_t n);
 
+  // The arrival of frame n (1..FrameCount); 0 for no frame.
+  FrameArrival Arrival(uint32_t frame) const {
+    return frame >= 1 && frame <= FrameCount && frame < FrameTable.size()
+               ? Times.Get(frame, FrameTable[frame])
+               : FrameArrival{};
+  }
   std::string_view Description(uint32_t frame) const {
     return frame >= 1 && frame <= FrameCount ? Descriptions.Get(FrameTable[frame].Description)
                                              : std::string_view{};
@@ -54,6 +60,7 @@ class CaptureSession {
 
   // ---- frame table (1-based; entry 0 unused)
   std::vector<FrameTabRec> FrameTable;
+  FrameTimes Times;  // the entries' arrival times
   uint32_t FrameCount = 0;
   FrameOrderTable FrameOrder;  // row + 1 -> frame number
   uint32_t VisibleCount = 0;

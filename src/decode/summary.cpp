@@ -17,8 +17,7 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
 
   rec.RelTime = f.RelTime;
   rec.RecordPos = f.RecordPos;
-  rec.Seconds = f.Seconds;
-  rec.Micro = f.Micro;
+  s.Times.Set(s.FrameCount, rec, f.Seconds, f.Micro);
   rec.CapLen = h.Size;
   rec.TrueLen = h.TrueSize != 0 ? h.TrueSize : h.Size;
   rec.LinkType = h.LinkType;

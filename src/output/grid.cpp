@@ -162,7 +162,8 @@ void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t fra
         out += FormatRelativeTime(v, s.Env.Locale.DecimalSep);
         return;
       }
-      AppendTimeOfDay(out, r.Seconds, r.Micro);
+      const FrameArrival t = s.Arrival(frame);
+      AppendTimeOfDay(out, t.Seconds, t.Micro);
       return;
     }
     case 'C':
@@ -238,7 +239,8 @@ void FrameRowFormatter::AppendRow(std::string& out, uint32_t frame) const {
     AppendFrameCellText(out, s_, frame, 'B');
     BlankBreaks(out, from);
   } else {
-    AppendTimeOfDay(out, r.Seconds, r.Micro);
+    const FrameArrival t = s_.Times.Get(frame, r);
+    AppendTimeOfDay(out, t.Seconds, t.Micro);
   }
   out += '\t';
   AppendNumber(out, r.CapLen);

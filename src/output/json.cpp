@@ -60,7 +60,7 @@ std::string PortValue(uint16_t port) { return port != 0 ? std::to_string(port) :
 
 // The frame's arrival as seconds since 1970 UTC: the table keeps local time,
 // taken back by the zone offset in force then.
-std::string TimestampValue(const FrameTabRec& r) {
+std::string TimestampValue(const FrameArrival& r) {
   const int64_t local = r.Seconds;
   const int64_t guess = local + 60 * int64_t{GetTimeZoneBias(static_cast<std::time_t>(local))};
   const int64_t utc = local + 60 * int64_t{GetTimeZoneBias(static_cast<std::time_t>(guess))};
@@ -135,7 +135,7 @@ void JsonFrameWriter::WriteFrame(uint32_t frame, const DetailTree* tree,
   first_ = false;
   out_ << "{\"no\":" << FrameCellText(s_, frame, 'A')
        << ",\"time\":" << JsonString(FrameCellText(s_, frame, 'B'))
-       << ",\"timestamp\":" << TimestampValue(r);
+       << ",\"timestamp\":" << TimestampValue(s_.Arrival(frame));
   char rel[32] = "null";
   if (std::isfinite(r.RelTime)) std::snprintf(rel, sizeof rel, "%.6f", r.RelTime);
   out_ << ",\"rel_time\":" << rel << ",\"length\":" << r.CapLen

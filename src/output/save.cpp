@@ -109,7 +109,8 @@ std::vector<SaveFrameRef> SaveFrameRefs(const CaptureSession& s, std::span<const
   for (uint32_t n : frames) {
     if (n < 1 || n > s.FrameCount) continue;
     const FrameTabRec& r = s.FrameTable[n];
-    refs.push_back({r.RecordPos, r.Seconds, r.Micro, r.CapLen, r.LinkType});
+    const FrameArrival t = s.Arrival(n);
+    refs.push_back({r.RecordPos, t.Seconds, t.Micro, r.CapLen, r.LinkType});
   }
   return refs;
 }

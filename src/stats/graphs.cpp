@@ -101,7 +101,7 @@ void Throughput(const CaptureSession& s, GraphSeries& g) {
   for (size_t i = 1; i <= frames; ++i) {
     const FrameTabRec& f = s.FrameTable[i];
     if (!f.Visible) continue;
-    const uint32_t t = f.Seconds;
+    const uint32_t t = s.Arrival(static_cast<uint32_t>(i)).Seconds;
     if (!started) {
       current = first = t;
       started = true;

@@ -103,16 +103,18 @@ TEST_P(CorpusTest, FramesMatchTheReferenceDecoder) {
     SCOPED_TRACE("frame " + std::to_string(n));
     EXPECT_EQ(std::to_string(r.CapLen), e["frame.cap_len"]);
     EXPECT_EQ(std::to_string(r.TrueLen), e["frame.len"]);
-    EXPECT_LT(r.Micro, 1000000u);
-    const int64_t ours = (int64_t{r.Seconds} * 1000000 + r.Micro) * 1000;
+    const FrameArrival t = s.Arrival(n);
+    EXPECT_LT(t.Micro, 1000000u);
+    const int64_t ours = (int64_t{t.Seconds} * 1000000 + t.Micro) * 1000;
     EXPECT_LE(std::llabs(ours - EpochNanoseconds(e["frame.time_epoch"])), c.toleranceNs)
-        << r.Seconds << "." << r.Micro << " vs " << e["frame.time_epoch"];
+        << t.Seconds << "." << t.Micro << " vs " << e["frame.time_epoch"];
   }
   // Relative times count from the first frame on the file's own clock.
   EXPECT_EQ(s.FrameTable[1].RelTime, 0.0);
   const FrameTabRec& last = s.FrameTable[s.FrameCount];
-  const double wall = (int64_t{last.Seconds} - s.FrameTable[1].Seconds) +
-                      (double(last.Micro) - s.FrameTable[1].Micro) / 1e6;
+  const FrameArrival first = s.Arrival(1), lastTime = s.Arrival(s.FrameCount);
+  const double wall = (int64_t{lastTime.Seconds} - first.Seconds) +
+                      (double(lastTime.Micro) - first.Micro) / 1e6;
   EXPECT_NEAR(last.RelTime, wall, c.toleranceNs / 1e9 * 2 + 1e-6);
 }
 
@@ -163,8 +165,8 @@ TEST_P(CorpusTest, ReadingWithoutDecodingKeepsTheSameFrames) {
     EXPECT_EQ(got.RecordPos, want.RecordPos);
     EXPECT_EQ(got.CapLen, want.CapLen);
     EXPECT_EQ(got.TrueLen, want.TrueLen);
-    EXPECT_EQ(got.Seconds, want.Seconds);
-    EXPECT_EQ(got.Micro, want.Micro);
+    EXPECT_EQ(got.Seconds, s.Arrival(n).Seconds);
+    EXPECT_EQ(got.Micro, s.Arrival(n).Micro);
     EXPECT_EQ(got.RelTime, want.RelTime);
     bytes += got.CapLen;
     ASSERT_TRUE(input.Reread(got.RecordPos));

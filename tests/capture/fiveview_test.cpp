@@ -21,10 +21,10 @@ TEST(FiveViewReader, FramesWithTheirOwnTimesOtherRecordsSkipped) {
   ASSERT_TRUE(l.ok) << l.f.LastMessage();
   const CaptureSession& s = l.s();
   ASSERT_EQ(s.FrameCount, 2u);
-  EXPECT_EQ(s.FrameTable[1].Seconds, kStart);
-  EXPECT_EQ(s.FrameTable[1].Micro, 274646u);
-  EXPECT_EQ(s.FrameTable[2].Seconds, kStart + 86400);
-  EXPECT_EQ(s.FrameTable[2].Micro, 999999u);
+  EXPECT_EQ(s.Arrival(1).Seconds, kStart);
+  EXPECT_EQ(s.Arrival(1).Micro, 274646u);
+  EXPECT_EQ(s.Arrival(2).Seconds, kStart + 86400);
+  EXPECT_EQ(s.Arrival(2).Micro, 999999u);
   EXPECT_EQ(s.FrameTable[2].CapLen, 70u);
   EXPECT_EQ(s.FrameTable[2].TrueLen, 70u);
   EXPECT_NEAR(s.FrameTable[2].RelTime, 86400 + 0.999999 - 0.274646, 1e-6);

@@ -28,12 +28,12 @@ TEST_P(NetmonReader, FrameTimesCountFromTheCaptureStart) {
   ASSERT_TRUE(l.ok) << l.f.LastMessage();
   const CaptureSession& s = l.s();
   ASSERT_EQ(s.FrameCount, 3u);  // every index entry is a frame
-  EXPECT_EQ(s.FrameTable[1].Seconds, k20210314 + 12 * 3600);
-  EXPECT_EQ(s.FrameTable[1].Micro, 250000u);
-  EXPECT_EQ(s.FrameTable[2].Seconds, k20210314 + 14 * 3600);
-  EXPECT_EQ(s.FrameTable[2].Micro, 250000u);
-  EXPECT_EQ(s.FrameTable[3].Seconds, k20210314 + 14 * 3600 + 1);
-  EXPECT_EQ(s.FrameTable[3].Micro, 0u);
+  EXPECT_EQ(s.Arrival(1).Seconds, k20210314 + 12 * 3600);
+  EXPECT_EQ(s.Arrival(1).Micro, 250000u);
+  EXPECT_EQ(s.Arrival(2).Seconds, k20210314 + 14 * 3600);
+  EXPECT_EQ(s.Arrival(2).Micro, 250000u);
+  EXPECT_EQ(s.Arrival(3).Seconds, k20210314 + 14 * 3600 + 1);
+  EXPECT_EQ(s.Arrival(3).Micro, 0u);
   EXPECT_DOUBLE_EQ(s.FrameTable[3].RelTime, 7200.75);
   EXPECT_DOUBLE_EQ(s.Input.CaptureDate, 25569.0 + k20210314 / 86400);
   EXPECT_DOUBLE_EQ(s.Input.CaptureTime, (12 * 3600 + 0.25) / 86400);

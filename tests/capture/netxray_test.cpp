@@ -37,10 +37,10 @@ TEST(NetXRayReader, TickLengthByVersionAndTimeUnit) {
     Loaded l(XrayFile({{o.startTicks, Frame(60), 0}, {o.startTicks + c.ticks, Frame(64), 0}}, o));
     ASSERT_TRUE(l.ok) << l.f.LastMessage();
     ASSERT_EQ(l.s().FrameCount, 2u);
-    EXPECT_EQ(l.s().FrameTable[1].Seconds, o.startTime);
-    EXPECT_EQ(l.s().FrameTable[1].Micro, 0u);
-    EXPECT_EQ(l.s().FrameTable[2].Seconds, o.startTime + c.seconds);
-    EXPECT_EQ(l.s().FrameTable[2].Micro, c.micro);
+    EXPECT_EQ(l.s().Arrival(1).Seconds, o.startTime);
+    EXPECT_EQ(l.s().Arrival(1).Micro, 0u);
+    EXPECT_EQ(l.s().Arrival(2).Seconds, o.startTime + c.seconds);
+    EXPECT_EQ(l.s().Arrival(2).Micro, c.micro);
     // Relative times use the same tick length.
     EXPECT_NEAR(l.s().FrameTable[2].RelTime, c.seconds + c.micro / 1e6, 1e-6);
     EXPECT_EQ(l.s().ReadFrame(2), 64u);

@@ -58,8 +58,9 @@ TEST_P(PcapCorpus, FrameCountsLengthsAndTimesMatchReference) {
     // Seconds and microseconds exactly (the test runs in UTC).
     const std::string& epoch = e["frame.time_epoch"];
     const size_t dot = epoch.find('.');
-    EXPECT_EQ(r.Seconds, std::stoul(epoch.substr(0, dot))) << "frame " << i;
-    EXPECT_EQ(r.Micro, std::stoul(epoch.substr(dot + 1, 6))) << "frame " << i;
+    const FrameArrival t = fx.session.Arrival(i);
+    EXPECT_EQ(t.Seconds, std::stoul(epoch.substr(0, dot))) << "frame " << i;
+    EXPECT_EQ(t.Micro, std::stoul(epoch.substr(dot + 1, 6))) << "frame " << i;
     EXPECT_NEAR(r.RelTime, std::stod(epoch) - t0, 1e-6) << "frame " << i;
   }
 }
@@ -81,8 +82,7 @@ TEST(Pcap, BigEndianAndModifiedTwinsGiveIdenticalTables) {
       const auto& a = le.session.FrameTable[i];
       const auto& b = other->session.FrameTable[i];
       EXPECT_EQ(a.CapLen, b.CapLen);
-      EXPECT_EQ(a.Seconds, b.Seconds);
-      EXPECT_EQ(a.Micro, b.Micro);
+      EXPECT_EQ(le.session.Arrival(i), other->session.Arrival(i));
       EXPECT_EQ(a.RelTime, b.RelTime);
       EXPECT_EQ(le.session.Description(i), other->session.Description(i));
     }
@@ -232,8 +232,8 @@ TEST(Pcap, WideLengthsAndTimes) {
   ASSERT_TRUE(fx.Open(file.path()));
   const auto& t = fx.session.FrameTable;
   EXPECT_EQ(t[1].TrueLen, 65536u);
-  EXPECT_EQ(t[1].Seconds, 0x80000000u - 10);
-  EXPECT_EQ(t[2].Seconds, 0x80000000u + 86400);
+  EXPECT_EQ(fx.session.Arrival(1).Seconds, 0x80000000u - 10);
+  EXPECT_EQ(fx.session.Arrival(2).Seconds, 0x80000000u + 86400);
   EXPECT_DOUBLE_EQ(t[2].RelTime, 86400 + 9.5);
 }
 
@@ -281,8 +281,8 @@ TEST(Pcap, LocalTimeUsesTheOffsetInForceAtEachFrame) {
   TempFile file(PcapFile(frames));
   SessionFixture fx;
   ASSERT_TRUE(fx.Open(file.path()));
-  EXPECT_EQ(fx.session.FrameTable[1].Seconds, 3600u);
-  EXPECT_EQ(fx.session.FrameTable[2].Seconds, 15552000u + 7200);
+  EXPECT_EQ(fx.session.Arrival(1).Seconds, 3600u);
+  EXPECT_EQ(fx.session.Arrival(2).Seconds, 15552000u + 7200);
 }
 
 TEST(Pcap, RereadDetectsAChangedFile) {
@@ -451,7 +451,7 @@ TEST(Pcap, NanosecondTimesAreKeptToTheMicrosecond) {
     ASSERT_EQ(fx.session.FrameCount, 3u);
     EXPECT_TRUE(fx.session.Input.PcapNano);
     const uint32_t micro[] = {0, 123456, 999999};
-    for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(fx.session.FrameTable[n].Micro, micro[n - 1]) << n;
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(fx.session.Arrival(n).Micro, micro[n - 1]) << n;
     EXPECT_NEAR(fx.session.FrameTable[2].RelTime, 1.123456, 1e-9);
     ASSERT_EQ(fx.session.ReadFrame(2), 60u);
   }

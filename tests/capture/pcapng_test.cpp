@@ -50,9 +50,9 @@ TEST_F(PcapngTest, ASectionInEitherByteOrder) {
     CaptureSession& s = l.s();
     EXPECT_EQ(s.Format(), CaptureFormat::Pcapng);
     ASSERT_EQ(s.FrameCount, 2u);
-    EXPECT_EQ(s.FrameTable[1].Seconds, kStart);
-    EXPECT_EQ(s.FrameTable[1].Micro, 250u);
-    EXPECT_EQ(s.FrameTable[2].Micro, 500000u);
+    EXPECT_EQ(s.Arrival(1).Seconds, kStart);
+    EXPECT_EQ(s.Arrival(1).Micro, 250u);
+    EXPECT_EQ(s.Arrival(2).Micro, 500000u);
     EXPECT_NEAR(s.FrameTable[2].RelTime, 2.49975, 1e-9);
     EXPECT_EQ(s.FrameTable[2].CapLen, 70u);
     EXPECT_EQ(s.FrameTable[2].TrueLen, 1514u);
@@ -96,8 +96,8 @@ TEST_F(PcapngTest, TimeResolutionsAndOffset) {
     w.Section().Interface(1, 0, c.resolution, c.offset).Packet(0, c.time, Frame(60));
     Loaded l(w.bytes());
     ASSERT_TRUE(l.ok) << l.f.LastMessage();
-    EXPECT_EQ(l.s().FrameTable[1].Seconds, c.seconds);
-    EXPECT_EQ(l.s().FrameTable[1].Micro, c.micro);
+    EXPECT_EQ(l.s().Arrival(1).Seconds, c.seconds);
+    EXPECT_EQ(l.s().Arrival(1).Micro, c.micro);
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(PcapngTest, SectionsInterfacesAndLinkTypes) {
     EXPECT_EQ(s.FrameTable[n].LinkType, want[n - 1].link);
     EXPECT_EQ(s.Description(n), want[n - 1].desc);
     // A simple packet keeps the time of the frame before it.
-    EXPECT_EQ(s.FrameTable[n].Seconds, want[n - 1].seconds);
+    EXPECT_EQ(s.Arrival(n).Seconds, want[n - 1].seconds);
     EXPECT_EQ(s.FrameTable[n].BigEndian, n >= 4 ? 1 : 0);
   }
   // Every frame reads again, in its section's byte order.

@@ -35,8 +35,8 @@ TEST(SnifferReader, FrameTimesCountTicksFromMidnightOfTheCaptureDate) {
     o.timeUnit = c.unit;
     Loaded l(SnifferFile({SnifferData(c.ticks, Frame(60))}, o));
     ASSERT_TRUE(l.ok) << l.f.LastMessage();
-    EXPECT_EQ(l.s().FrameTable[1].Seconds, k20210314 + c.seconds);
-    EXPECT_EQ(l.s().FrameTable[1].Micro, c.micro);
+    EXPECT_EQ(l.s().Arrival(1).Seconds, k20210314 + c.seconds);
+    EXPECT_EQ(l.s().Arrival(1).Micro, c.micro);
   }
 }
 
@@ -144,8 +144,8 @@ TEST(SnifferReader, InvalidCaptureDateCountsFrom1970) {
   TempFile t(SnifferFile({SnifferData(2000001, Frame(60))}, o), ".enc");
   SessionFixture& f = l.f;
   ASSERT_TRUE(f.Open(t.path()));
-  EXPECT_EQ(f.session.FrameTable[1].Seconds, 2u);
-  EXPECT_EQ(f.session.FrameTable[1].Micro, 1u);
+  EXPECT_EQ(f.session.Arrival(1).Seconds, 2u);
+  EXPECT_EQ(f.session.Arrival(1).Micro, 1u);
   EXPECT_DOUBLE_EQ(f.session.Input.CaptureDate, 25569.0);
   EXPECT_DOUBLE_EQ(f.session.Input.CaptureTime, 0.0);
 }

@@ -50,8 +50,7 @@ void ExpectSameFrame(CaptureSession& a, uint32_t i, CaptureSession& b, uint32_t 
   const FrameTabRec& y = b.FrameTable[j];
   EXPECT_EQ(x.CapLen, y.CapLen);
   EXPECT_EQ(x.TrueLen, y.TrueLen);
-  EXPECT_EQ(x.Seconds, y.Seconds);
-  EXPECT_EQ(x.Micro, y.Micro);
+  EXPECT_EQ(a.Arrival(i), b.Arrival(j));
   EXPECT_EQ(x.LinkType, y.LinkType);
   EXPECT_EQ(a.Description(i), b.Description(j));
   ASSERT_EQ(a.ReadFrame(i), x.CapLen);

@@ -60,8 +60,7 @@ void ExpectSameFrame(CaptureSession& a, uint32_t i, CaptureSession& b, uint32_t 
   const FrameTabRec& y = b.FrameTable[j];
   EXPECT_EQ(x.CapLen, y.CapLen);
   EXPECT_EQ(x.TrueLen, y.TrueLen);
-  EXPECT_EQ(x.Seconds, y.Seconds);
-  EXPECT_EQ(x.Micro, y.Micro);
+  EXPECT_EQ(a.Arrival(i), b.Arrival(j));
   ASSERT_EQ(a.ReadFrame(i), x.CapLen);
   const Bytes bytes = HeldFrame(a);
   ASSERT_EQ(b.ReadFrame(j), y.CapLen);
@@ -308,14 +307,14 @@ TEST(SaveSniffer, OldAndLongCapturesLoadAgainWithTheirTimesOfDay) {
   ASSERT_TRUE(b.Open(dir.file("span.enc")));
   for (uint32_t n : {1u, 2u}) {
     // The date moves to 1980-01-01; the time of day and the day between stay.
-    EXPECT_EQ(a.session.FrameTable[n].Seconds % 86400, old.s().FrameTable[n].Seconds % 86400);
-    EXPECT_EQ(a.session.FrameTable[n].Micro, old.s().FrameTable[n].Micro);
+    EXPECT_EQ(a.session.Arrival(n).Seconds % 86400, old.s().Arrival(n).Seconds % 86400);
+    EXPECT_EQ(a.session.Arrival(n).Micro, old.s().Arrival(n).Micro);
     // 2 µs ticks: whole seconds stay, microseconds lose their last bit.
-    EXPECT_EQ(b.session.FrameTable[n].Seconds, span.s().FrameTable[n].Seconds);
-    EXPECT_EQ(b.session.FrameTable[n].Micro, span.s().FrameTable[n].Micro & ~1u);
+    EXPECT_EQ(b.session.Arrival(n).Seconds, span.s().Arrival(n).Seconds);
+    EXPECT_EQ(b.session.Arrival(n).Micro, span.s().Arrival(n).Micro & ~1u);
   }
-  EXPECT_EQ(a.session.FrameTable[1].Seconds / 86400, DaysFromCivil(1980, 1, 1));
-  EXPECT_EQ(a.session.FrameTable[2].Seconds / 86400, DaysFromCivil(1980, 1, 2));
+  EXPECT_EQ(a.session.Arrival(1).Seconds / 86400, DaysFromCivil(1980, 1, 1));
+  EXPECT_EQ(a.session.Arrival(2).Seconds / 86400, DaysFromCivil(1980, 1, 2));
 }
 
 // Six frames of lengths 60, 90, 70, 80, 65, 75 a second apart.

@@ -44,7 +44,6 @@ struct StatsSession {
     r.DstNode = f.dst;
     r.TrueLen = f.trueLen;
     r.CapLen = f.capLen ? f.capLen : f.trueLen;
-    r.Seconds = f.seconds;
     r.Cast = f.cast;
     if (f.protocol != 0) {
       const uint32_t eth = s.Paths.Extend(0, ProtoEthernet);
@@ -52,6 +51,7 @@ struct StatsSession {
     }
     s.FrameTable.push_back(r);
     ++s.FrameCount;
+    s.Times.Set(s.FrameCount, s.FrameTable.back(), f.seconds, 0);
     s.FrameOrder.push_back(s.FrameCount);
     s.VisibleCount = s.FrameCount;
   }

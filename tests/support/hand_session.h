@@ -43,13 +43,13 @@ class HandSession {
     r.DstPort = f.dstPort;
     r.RelTime = f.relTime;
     r.Tagged = f.tagged;
-    r.Seconds = 3600 + static_cast<uint32_t>(f.relTime);
     if (f.protocol) r.Protocol = s.Paths.Extend(0, f.protocol);
     if (f.srcMac) {
       r.SrcNode = s.Nodes.RegisterNode(ParseMac(f.srcMac).data(), f.srcIPv4, "");
     }
     s.FrameTable.push_back(r);
     ++s.FrameCount;
+    s.Times.Set(s.FrameCount, s.FrameTable.back(), 3600 + static_cast<uint32_t>(f.relTime), 0);
     s.FrameOrder.push_back(s.FrameCount);
     s.VisibleCount = s.FrameCount;
   }
