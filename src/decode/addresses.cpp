@@ -29,6 +29,7 @@ std::string FormatIPv4(const DecodeContext& c, uint32_t a, bool annotate) {
   if ((a >> 24) == 224) {
     if (const char* n = MulticastName(a & 0xFFFFFF)) s += std::string(" (") + n + ")";
   } else if (c.Set.LookupHostNames) {
+    c.ResolveStations();
     const auto& nodes = c.Nodes.NodeTable;
     for (size_t i = 1; i < nodes.size(); ++i)
       if (nodes[i].IPv4 == a && !nodes[i].HostName.empty()) {

@@ -180,13 +180,26 @@ size_t NodeRegistry::MacIPv6Slot::Hash() const {
   return static_cast<size_t>(k);
 }
 
-uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
+void NodeRegistry::Prefetch(const uint8_t mac[6], uint32_t ipv4) const {
+  if (mac && ipv4 != 0) macIPv4_.Prefetch({MacKey(mac), ipv4});
+}
+
+void NodeRegistry::PrefetchIPv6(const uint8_t mac[6], const uint8_t addr[16]) const {
+  macIPv6_.Prefetch(IPv6Slot(mac, addr));
+}
+
+NodeRegistry::MacIPv6Slot NodeRegistry::IPv6Slot(const uint8_t mac[6], const uint8_t addr[16]) {
   MacIPv6Slot key;
   key.Mac = mac ? MacKey(mac) | (uint64_t{1} << 63) : 0;
   for (int b = 0; b < 8; ++b) {
     key.Hi = (key.Hi << 8) | addr[b];
     key.Lo = (key.Lo << 8) | addr[8 + b];
   }
+  return key;
+}
+
+uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
+  MacIPv6Slot key = IPv6Slot(mac, addr);
   if (const uint32_t pair = macIPv6_.Find(key)) return pair;
   key.Pair = RegisterNode(mac, 0, FormatIPv6(addr));
   if (key.Pair != 0) macIPv6_.Add(key);

@@ -109,6 +109,10 @@ class NodeRegistry {
   // RegisterNode with its text (FormatIPv6) as the name, which is written
   // only for an address met with this MAC for the first time.
   uint32_t RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]);
+  // Asks memory for what the same registrations would look at first, for
+  // a registration a little later; changes nothing.
+  void Prefetch(const uint8_t mac[6], uint32_t ipv4) const;
+  void PrefetchIPv6(const uint8_t mac[6], const uint8_t addr[16]) const;
   void Clear();
   // IPv4 entries first by address, then Name entries by text, then MAC
   // entries by text; the pair table is renumbered, its order kept.
@@ -142,6 +146,10 @@ class NodeRegistry {
   template <class Slot>
   class PairCache {
    public:
+    // Inlined: a call to it would count as one without effect and be dropped.
+    [[gnu::always_inline]] void Prefetch(const Slot& key) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[key.Hash() & (slots_.size() - 1)]);
+    }
     uint32_t Find(const Slot& key) const {
       if (slots_.empty()) return 0;
       const size_t mask = slots_.size() - 1;
@@ -202,6 +210,8 @@ class NodeRegistry {
     bool SameKey(const MacIPv6Slot& o) const { return Mac == o.Mac && Hi == o.Hi && Lo == o.Lo; }
   };
   PairCache<MacIPv6Slot> macIPv6_;
+  // The key of the MAC (or none) and IPv6 address.
+  static MacIPv6Slot IPv6Slot(const uint8_t mac[6], const uint8_t addr[16]);
 };
 
 }  // namespace kestle

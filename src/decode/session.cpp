@@ -12,8 +12,14 @@ namespace kestle {
 class CaptureSession::SummarySink final : public FrameSink {
  public:
   explicit SummarySink(CaptureSession& s) : s_(s), c_(s, s.Env) {}
+  // The stations the last frames named are registered before the load's
+  // end is seen.
+  ~SummarySink() override { c_.ResolveStations(); }
+  SummarySink(const SummarySink&) = delete;
+  SummarySink& operator=(const SummarySink&) = delete;
 
   void Reserve(uint64_t n) override {
+    c_.ResolveStations();
     s_.FrameTable.reserve(n + 1);
     s_.FrameOrder.reserve(n + 1);
   }
@@ -22,6 +28,10 @@ class CaptureSession::SummarySink final : public FrameSink {
 
   void AddFrame(const CapturedFrame& frame) override {
     const uint32_t n = ++s_.FrameCount;
+    // Stations still to be registered point into the frame table: they
+    // are registered before it may move.
+    if (s_.FrameTable.size() != n || s_.FrameTable.size() == s_.FrameTable.capacity())
+      c_.ResolveStations();
     // The tables hold entries 0..n - 1 (a load starts from entry 0 alone).
     if (s_.FrameTable.size() != n || s_.FrameOrder.size() != n) {
       s_.FrameTable.resize(n);

@@ -44,10 +44,11 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
     rec.Protocol = c.FrameProtocol;
     // Stations by their MAC addresses when nothing above named them; a
     // link without MAC addresses names only those it has.
-    if (rec.SrcNode == 0 && c.NamesMac(c.SrcMac))
-      rec.SrcNode = s.Nodes.RegisterNode(c.SrcMac, 0, {});
-    if (rec.DstNode == 0 && c.NamesMac(c.DstMac))
-      rec.DstNode = s.Nodes.RegisterNode(c.DstMac, 0, {});
+    if (rec.SrcNode == 0 && c.NamesMac(c.SrcMac)) c.RegisterMacLater(&rec.SrcNode, c.SrcMac);
+    if (rec.DstNode == 0 && c.NamesMac(c.DstMac)) c.RegisterMacLater(&rec.DstNode, c.DstMac);
+    // The stations of the frame before are registered now, a whole frame
+    // after their entries were asked of memory.
+    c.ResolveStationsBefore(s.FrameCount);
     c.Rec = nullptr;
   } else {
     rec.Protocol = s.Paths.Extend(0, ProtoUnknown);

@@ -161,8 +161,8 @@ void IPv4Summary(DecodeContext& c) {
   }
   c.SetProtocol(ProtoIPV4);
   if (!c.Tunnelled && c.Rec) {
-    c.Rec->SrcNode = c.RegisterNode(c.SrcMac, h.Src, {});
-    c.Rec->DstNode = c.RegisterNode(c.DstMac, h.Dst, {});
+    c.RegisterNodeLater(&c.Rec->SrcNode, c.SrcMac, h.Src);
+    c.RegisterNodeLater(&c.Rec->DstNode, c.DstMac, h.Dst);
   }
   LeaveAddresses(c, h);
   if (h.FragOffset != 0 || !EnterPayload(c, h)) return;

@@ -205,8 +205,8 @@ void IPv6Summary(DecodeContext& c) {
     uint8_t src[16], dst[16];
     c.copy(8, src, sizeof src);
     c.copy(24, dst, sizeof dst);
-    c.Rec->SrcNode = c.RegisterNodeIPv6(c.SrcMac, src);
-    c.Rec->DstNode = c.RegisterNodeIPv6(c.DstMac, dst);
+    c.RegisterNodeIPv6Later(&c.Rec->SrcNode, c.SrcMac, src);
+    c.RegisterNodeIPv6Later(&c.Rec->DstNode, c.DstMac, dst);
   }
   LimitToPayload(c);
   SetIpAddresses(c);

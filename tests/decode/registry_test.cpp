@@ -12,6 +12,8 @@
 #include "decode/config/ini.h"
 #include "decode/session.h"
 #include "decode/summary.h"
+#include "output/grid.h"
+#include "support/packets.h"
 #include "support/session_fixture.h"
 
 namespace kestle {
@@ -206,6 +208,45 @@ TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
   }
   // A known MAC with a new address is a new pair.
   EXPECT_EQ(r.RegisterNode(mac(7).data(), 0x0B000001, {}), 6001u);
+}
+
+// A load names the stations of IPv4 and IPv6 frames a little after their
+// frames, those of ARP at once and those of MACs alone last: whatever the
+// mix, they are numbered in the order the frames name them, every frame
+// points at its own, and the last frame's come out of the load.
+TEST(NodeRegistry, StationsAreNumberedAsTheFramesNameThem) {
+  using test::Bytes;
+  auto mac = [](int i) { return "02:00:00:00:00:0" + std::to_string(i); };
+  auto frame = [&](int src, int dst, uint16_t type, const Bytes& packet) {
+    return test::FrameBuilder().ether(mac(dst), mac(src), type).raw(packet).padTo(60).bytes();
+  };
+  const Bytes udp = test::UDPDatagram(1024, 2048, Bytes(4, 0));
+  const std::vector<test::PcapFrame> frames = {
+      {frame(1, 2, 0x0800, test::IPv4Packet(17, udp, "10.0.0.1", "10.0.0.2"))},
+      {test::FrameBuilder()
+           .ether("ff:ff:ff:ff:ff:ff", mac(3), 0x0806)
+           .raw(test::ArpRequest(mac(3), "10.0.0.3", "10.0.0.9"))
+           .padTo(60)
+           .bytes()},
+      {frame(4, 1, 0x9999, Bytes(46, 0))},
+      {frame(5, 1, 0x86DD, test::IPv6Packet(17, udp, "2001:db8::5", "2001:db8::1"))},
+      {frame(6, 2, 0x0800, test::IPv4Packet(17, udp, "10.0.0.6", "10.0.0.2"))},
+  };
+  test::Loaded l(test::PcapFile(frames));
+  ASSERT_TRUE(l.ok);
+  const CaptureSession& s = l.f.session;
+  auto v6 = [](const char* text) { return FormatIPv6(test::IPv6Address(text).data()); };
+  const std::vector<std::string> stations = {
+      "10.0.0.1", "10.0.0.2",        "10.0.0.3", "FF:FF:FF:FF:FF:FF",
+      FormatMAC(test::ParseMac(mac(4)).data()),  FormatMAC(test::ParseMac(mac(1)).data()),
+      v6("2001:db8::5"), v6("2001:db8::1"), "10.0.0.6"};
+  ASSERT_EQ(s.Nodes.NodeStatCount(), stations.size());
+  for (uint32_t p = 1; p <= stations.size(); ++p) EXPECT_EQ(NodeText(s, p), stations[p - 1]) << p;
+  const uint32_t ends[5][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 2}};
+  for (uint32_t n = 1; n <= 5; ++n) {
+    EXPECT_EQ(s.FrameTable[n].SrcNode, ends[n - 1][0]) << "frame " << n;
+    EXPECT_EQ(s.FrameTable[n].DstNode, ends[n - 1][1]) << "frame " << n;
+  }
 }
 
 TEST(NodeRegistry, SortOrdersNamesAsTexts) {

@@ -110,6 +110,7 @@ TEST(TransportCorpus, IPv4DecoderOnEthernetFrames) {
     c.Rec = &rec;
     c.Desc.clear();
     IPv4Summary(c);
+    c.ResolveStations();
     c.Rec = nullptr;
     Compare(*want, NodeText(f.session, rec.SrcNode), NodeText(f.session, rec.DstNode),
             std::to_string(rec.SrcPort), std::to_string(rec.DstPort), Inspect(&raw[14], len - 14),

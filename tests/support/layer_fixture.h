@@ -58,6 +58,8 @@ class LayerFixture : public ::testing::Test {
     c.Desc.clear();
     c.FrameProtocol = 0;
     summary(c);
+    // The stations it named, as the summary pass registers them after it.
+    c.ResolveStations();
     c.Rec = nullptr;
     return c.Desc;
   }
