@@ -29,13 +29,13 @@ std::string FormatIPv4(const DecodeContext& c, uint32_t a, bool annotate) {
   if ((a >> 24) == 224) {
     if (const char* n = MulticastName(a & 0xFFFFFF)) s += std::string(" (") + n + ")";
   } else if (c.Set.LookupHostNames) {
+    // Host names are found for the IPv4 entries, one per address: that
+    // entry's, through the registry's index.
     c.ResolveStations();
     const auto& nodes = c.Nodes.NodeTable;
-    for (size_t i = 1; i < nodes.size(); ++i)
-      if (nodes[i].IPv4 == a && !nodes[i].HostName.empty()) {
-        s += " (" + nodes[i].HostName + ")";
-        break;
-      }
+    const uint32_t i = c.Nodes.FindIPv4(a);
+    if (i != 0 && i < nodes.size() && !nodes[i].HostName.empty())
+      s += " (" + nodes[i].HostName + ")";
   }
   return s;
 }

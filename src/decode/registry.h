@@ -119,6 +119,9 @@ class NodeRegistry {
   void SortNodes();
   uint32_t NodeCount() const { return static_cast<uint32_t>(NodeTable.size()) - 1; }
   uint32_t NodeStatCount() const { return static_cast<uint32_t>(NodeStatTable.size()) - 1; }
+  // The network entry of an IPv4 address (there is one per address); 0
+  // when there is none.
+  uint32_t FindIPv4(uint32_t ipv4) const { return ipv4 != 0 ? ipv4Index_.Find(ipv4) : 0; }
   // The first pair whose MAC entry has this text and whose network entry is set.
   uint32_t FirstNetworkPair(std::string_view macText) const;
 

@@ -10,6 +10,7 @@
 #include "decode/addresses.h"
 #include "decode/config/environment.h"
 #include "decode/config/ini.h"
+#include "decode/context.h"
 #include "decode/session.h"
 #include "decode/summary.h"
 #include "output/grid.h"
@@ -247,6 +248,27 @@ TEST(NodeRegistry, StationsAreNumberedAsTheFramesNameThem) {
     EXPECT_EQ(s.FrameTable[n].SrcNode, ends[n - 1][0]) << "frame " << n;
     EXPECT_EQ(s.FrameTable[n].DstNode, ends[n - 1][1]) << "frame " << n;
   }
+}
+
+// With host names looked up, an address is annotated with its own entry's
+// name, found through the index, whatever the entries' order.
+TEST(NodeRegistry, HostNameAnnotatesItsAddress) {
+  test::SessionFixture f;
+  f.env.settings.LookupHostNames = true;
+  NodeRegistry& r = f.session.Nodes;
+  const auto mac = test::ParseMac("00:1b:21:00:00:01");
+  for (uint32_t a : {0x0A000003u, 0x0A000001u, 0x0A000002u}) r.RegisterNode(mac.data(), a, {});
+  r.NodeTable[r.FindIPv4(0x0A000002)].HostName = "printer";
+  DecodeContext c(f.session, f.env);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(FormatIPv4(c, 0x0A000002, true), "10.0.0.2 (printer)") << pass;
+    EXPECT_EQ(FormatIPv4(c, 0x0A000001, true), "10.0.0.1") << pass;
+    EXPECT_EQ(FormatIPv4(c, 0x0A000009, true), "10.0.0.9") << pass;
+    EXPECT_EQ(FormatIPv4(c, 0, true), "0.0.0.0") << pass;
+    r.SortNodes();
+  }
+  f.env.settings.LookupHostNames = false;
+  EXPECT_EQ(FormatIPv4(c, 0x0A000002, true), "10.0.0.2");
 }
 
 TEST(NodeRegistry, SortOrdersNamesAsTexts) {
