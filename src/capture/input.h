@@ -139,10 +139,11 @@ class CaptureInput {
   // Closes the file.
   void Close();
 
-  // The bytes of the frame read last (empty when none is held).
+  // The bytes of the frame read last (empty when none is held), never more
+  // than were read.
   std::span<const uint8_t> FrameBytes() const {
-    return {frameView_ ? frameView_ : RawFrame.data(),
-            std::min<size_t>(FrameHeader.Size, RawFrame.size())};
+    if (frameView_) return {frameView_, std::min<size_t>(FrameHeader.Size, frameViewLen_)};
+    return {RawFrame.data(), std::min<size_t>(FrameHeader.Size, RawFrame.size())};
   }
   // Forgets the frame read last.
   void ForgetFrame() {

@@ -56,15 +56,14 @@ bool DecodeContext::NamesMac(const uint8_t mac[6]) const {
 
 uint32_t DecodeContext::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name) {
   ResolveStations();
-  return Register(mac, ipv4, name);
-}
-
-uint32_t DecodeContext::Register(const uint8_t mac[6], uint32_t ipv4,
-                                 std::string_view name) const {
   // A link without MAC addresses (raw IP, loopback), or without the one
   // asked for (a cooked frame names its sender only), leaves the station
   // its network address alone: no MAC entry of zeros is made for it.
-  if (mac && NamesMac(mac)) return Nodes.RegisterNode(mac, ipv4, name);
+  return Register(NamesMac(mac) ? mac : nullptr, ipv4, name);
+}
+
+uint32_t DecodeContext::Register(const uint8_t* mac, uint32_t ipv4, std::string_view name) const {
+  if (mac) return Nodes.RegisterNode(mac, ipv4, name);
   // Without a MAC, the IPv4 address 0.0.0.0 (a DHCP client's, an ARP
   // probe's) is all there is to name the station by.
   if (ipv4 == 0 && name.empty()) name = "0.0.0.0";
@@ -112,8 +111,7 @@ void DecodeContext::Resolve(size_t count) const {
     const uint8_t* mac = l.NamesMac ? l.Mac : nullptr;
     switch (l.What) {
       case LaterStation::Kind::IPv4:
-        // As Register: without a MAC, 0.0.0.0 names the station.
-        *l.Out = Nodes.RegisterNode(mac, l.IPv4, mac || l.IPv4 != 0 ? "" : "0.0.0.0");
+        *l.Out = Register(mac, l.IPv4, {});
         break;
       case LaterStation::Kind::IPv6:
         *l.Out = Nodes.RegisterNodeIPv6(mac, l.Addr);

@@ -246,7 +246,8 @@ class DecodeContext {
  private:
   static constexpr uint8_t kNoBytes[1] = {0};
   void StartFrame(const uint8_t* data, uint32_t len);
-  uint32_t Register(const uint8_t mac[6], uint32_t ipv4, std::string_view name) const;
+  // RegisterNode once `mac` is known to name a station (else null).
+  uint32_t Register(const uint8_t* mac, uint32_t ipv4, std::string_view name) const;
   // A station named for later.
   struct LaterStation {
     enum class Kind : uint8_t { IPv4, IPv6, MacAlone } What = Kind::IPv4;

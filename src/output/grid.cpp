@@ -239,7 +239,7 @@ void FrameRowFormatter::AppendRow(std::string& out, uint32_t frame) const {
     AppendFrameCellText(out, s_, frame, 'B');
     BlankBreaks(out, from);
   } else {
-    const FrameArrival t = s_.Times.Get(frame, r);
+    const FrameArrival t = s_.Arrival(frame);
     AppendTimeOfDay(out, t.Seconds, t.Micro);
   }
   out += '\t';
