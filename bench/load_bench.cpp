@@ -9,6 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "capture/frame_index.h"
 #include "decode/config/environment.h"
@@ -17,11 +20,19 @@
 
 namespace {
 
+// The anonymous resident memory: what the process holds in memory of its
+// own, without the pages of its program and libraries (the first load
+// brings in code pages that no later one needs again). Freed heap memory
+// is handed back first, so that a run does not reuse what an earlier one
+// let go of and seem to need less.
 long RssKiB() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
   return 0;
 }
 
@@ -80,11 +91,13 @@ int main(int argc, char** argv) {
   env.settings.MaxPackets = 4000000000u;
   kestle::StderrNotifier notifier;
   double best = 1e30;
+  long most = 0;  // the largest growth of a run
   Run last;
   for (int i = 0; i < runs; ++i) {
     last = decode ? LoadAndDecode(env, notifier, file) : ReadOnly(env, notifier, file);
     if (!last.ok) return 1;
     best = std::min(best, last.seconds);
+    most = std::max(most, last.kib);
   }
   std::printf("mode              %s\n", decode ? "load and decode" : "read only (--no-decode)");
   std::printf("frames            %u\n", last.frames);
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
   std::printf("frames per second %.0f\n", last.frames / best);
   std::printf("bytes per second  %.1f MB/s (file size estimate %.1f MB)\n", last.size / best / 1e6,
               last.size / 1e6);
-  std::printf("memory per frame  %.1f bytes (resident growth %ld KiB)\n",
-              last.frames ? last.kib * 1024.0 / last.frames : 0.0, last.kib);
+  std::printf("memory per frame  %.1f bytes (anonymous resident growth %ld KiB)\n",
+              last.frames ? most * 1024.0 / last.frames : 0.0, most);
   return 0;
 }

@@ -46,7 +46,10 @@ bool ZLibVersionAcceptable(const char* v) {
 // kAheadBlocks ahead of the reader, until the stream ends or it is stopped.
 class CaptureFile::ReadAhead {
  public:
-  explicit ReadAhead(CaptureFile& f) : f_(f), thread_([this] { Run(); }) {}
+  // The blocks are made here, by the thread that lets go of them: what a
+  // second thread allocates lies in a heap of its own, and the free end of
+  // that heap is not handed back to the system when the load is over.
+  explicit ReadAhead(CaptureFile& f) : f_(f), spare_(Blocks()), thread_([this] { Run(); }) {}
   ~ReadAhead() {
     {
       std::lock_guard<std::mutex> l(m_);
@@ -78,6 +81,14 @@ class CaptureFile::ReadAhead {
   }
 
  private:
+  // As many as are ever in use at once: those waiting, the one being
+  // read, and the reader's current and held ones.
+  static std::vector<std::vector<uint8_t>> Blocks() {
+    std::vector<std::vector<uint8_t>> blocks(kAheadBlocks + 3);
+    for (auto& b : blocks) b.resize(kAheadBlock);
+    return blocks;
+  }
+
   struct Block {
     std::vector<uint8_t> Data;
     size_t Len = 0;
@@ -132,6 +143,17 @@ void CaptureFile::StartReadAhead() {
 void CaptureFile::StopReadAhead() {
   readAhead_ = false;
   EndReadAhead();
+  // Blocks of a megabyte each, not held while the file stays open for
+  // frames read again: the stream is positioned afresh by the next read.
+  if (open_) {
+    rawPos_ = pos_;
+    rawEnd_ = false;
+    resync_ = true;
+  }
+  buf_ = {};
+  bufPos_ = bufLen_ = 0;
+  held_ = {};
+  holding_ = false;
 }
 
 void CaptureFile::EndReadAhead() {

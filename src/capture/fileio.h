@@ -43,6 +43,8 @@ class CaptureFile {
   // blocks, while the caller works on those before them. The bytes
   // delivered are the same either way.
   void StartReadAhead();
+  // Bytes handed out in place before it are no longer looked at, and the
+  // blocks read are let go of: the next read starts at the position.
   void StopReadAhead();
 
   // Reads up to n bytes; returns how many were delivered (fewer only at the

@@ -35,7 +35,7 @@ std::string FormatIPv4(const DecodeContext& c, uint32_t a, bool annotate) {
     const auto& nodes = c.Nodes.NodeTable;
     const uint32_t i = c.Nodes.FindIPv4(a);
     if (i != 0 && i < nodes.size() && !nodes[i].HostName.empty())
-      s += " (" + nodes[i].HostName + ")";
+      s.append(" (").append(nodes[i].HostName).append(")");
   }
   return s;
 }

@@ -24,7 +24,10 @@ class FlatIndex {
   // Stores `value` (non-zero) for `key` unless the key is there already:
   // the first entry stays.
   void Insert(uint64_t key, uint32_t value) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    // Grows once three quarters full: a probe still ends within a cache
+    // line or two, and the empty slots a registry of hundreds of thousands
+    // of stations carries are megabytes fewer than at half full.
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
     for (size_t i = Slot(key);; i = (i + 1) & mask_) {
       Entry& e = slots_[i];
       if (e.value == 0) {
@@ -37,7 +40,7 @@ class FlatIndex {
     }
   }
   void Clear() {
-    slots_.clear();
+    slots_ = {};
     count_ = 0;
     mask_ = 0;
   }

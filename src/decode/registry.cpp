@@ -146,11 +146,13 @@ bool MacFromText(std::string_view t, uint8_t mac[6]) {
 void NodeRegistry::Clear() {
   NodeTable.assign(1, NodeEntryRec{});
   NodeStatTable.assign(1, NodeStatRec{});
+  texts_.Clear();
   macIndex_.Clear();
   ipv4Index_.Clear();
   nameIndex_.clear();
   pairIndex_.Clear();
-  firstNetPair_.Clear();
+  pairsIndexed_ = true;
+  firstNetPair_ = {};
   macIPv4_.Clear();
   macIPv6_.Clear();
 }
@@ -206,13 +208,27 @@ uint32_t NodeRegistry::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr
   return key.Pair;
 }
 
-uint32_t NodeRegistry::AddNode(std::string macText, uint32_t ipv4, std::string name) {
+uint32_t NodeRegistry::AddNode(std::string_view macText, uint32_t ipv4, std::string_view name) {
   NodeEntryRec e;
-  e.MacText = std::move(macText);
+  e.MacText = Keep(macText);
   e.IPv4 = ipv4;
-  e.Name = std::move(name);
-  NodeTable.push_back(std::move(e));
+  e.Name = Keep(name);
+  NodeTable.push_back(e);
   return static_cast<uint32_t>(NodeTable.size() - 1);
+}
+
+StationText NodeRegistry::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  // No station's text comes near this; the length must fit the store.
+  text = text.substr(0, 1u << 20);
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  char length[sizeof n];
+  std::memcpy(length, &n, sizeof n);
+  return StationText(texts_.Keep(text, std::string_view(length, sizeof n)).data());
+}
+
+void NodeRegistry::SetHostName(uint32_t node, std::string_view name) {
+  if (node != 0 && node < NodeTable.size()) NodeTable[node].HostName = Keep(name);
 }
 
 uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name) {
@@ -224,7 +240,9 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   if (mac) {
     macIdx = macIndex_.Find(mk);
     if (macIdx == 0) {
-      macIdx = AddNode(FormatMAC(mac), 0, {});
+      char text[kMacTextLength];
+      FormatMAC(mac, text);
+      macIdx = AddNode(std::string_view(text, sizeof text), 0, {});
       macIndex_.Insert(mk, macIdx);
     }
   }
@@ -239,12 +257,13 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
     if (auto it = nameIndex_.find(name); it != nameIndex_.end()) {
       netIdx = it->second;
     } else {
-      netIdx = AddNode({}, 0, std::string(name));
-      nameIndex_.emplace(std::string(name), netIdx);
+      netIdx = AddNode({}, 0, name);
+      nameIndex_.emplace(NodeTable[netIdx].Name, netIdx);
     }
   }
   if (macIdx == 0 && netIdx == 0) return 0;  // no address at all: no station
   const uint64_t pk = (static_cast<uint64_t>(macIdx) << 32) | netIdx;
+  if (!pairsIndexed_) IndexPairs();
   if (const uint32_t found = pairIndex_.Find(pk)) {
     if (mac && ipv4 != 0) macIPv4_.Add({mk, ipv4, found});
     return found;
@@ -255,16 +274,30 @@ uint32_t NodeRegistry::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::st
   NodeStatTable.push_back(r);
   const uint32_t n = static_cast<uint32_t>(NodeStatTable.size() - 1);
   pairIndex_.Insert(pk, n);
-  if (netIdx != 0 && macIdx != 0) firstNetPair_.Insert(macIdx, n);
+  if (netIdx != 0 && macIdx != 0) NoteNetworkPair(macIdx, n);
   if (mac && ipv4 != 0) macIPv4_.Add({mk, ipv4, n});
   return n;
+}
+
+void NodeRegistry::IndexPairs() {
+  pairIndex_.Clear();
+  for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
+    const auto& r = NodeStatTable[i];
+    pairIndex_.Insert((static_cast<uint64_t>(r.MacNode) << 32) | r.NetNode, i);
+  }
+  pairsIndexed_ = true;
+}
+
+void NodeRegistry::ReleaseCaches() {
+  macIPv4_.Release();
+  macIPv6_.Release();
 }
 
 uint32_t NodeRegistry::FirstNetworkPair(std::string_view macText) const {
   uint8_t mac[6];
   if (!MacFromText(macText, mac)) return 0;
   const uint32_t macIdx = macIndex_.Find(MacKey(mac));
-  return macIdx == 0 ? 0 : firstNetPair_.Find(macIdx);
+  return macIdx < firstNetPair_.size() ? firstNetPair_[macIdx] : 0;
 }
 
 void NodeRegistry::SortNodes() {
@@ -295,8 +328,9 @@ void NodeRegistry::SortNodes() {
       k.Hi = e.IPv4;
       k.Number = true;
     } else if (k.Rank == 1) {
+      const std::string_view name = e.Name;
       for (size_t b = 0; b < 16; ++b) {
-        const uint64_t byte = b < e.Name.size() ? static_cast<uint8_t>(e.Name[b]) : 0;
+        const uint64_t byte = b < name.size() ? static_cast<uint8_t>(name[b]) : 0;
         (b < 8 ? k.Hi : k.Lo) |= byte << (8 * (7 - b % 8));
       }
     } else if (MacFromText(e.MacText, mac) && IsMacText(e.MacText, mac)) {
@@ -328,17 +362,18 @@ void NodeRegistry::SortNodes() {
   }
   // The addresses keep their entries, now at new places; the pairs keep
   // their numbers (so the address caches stay true) but are keyed by the
-  // entries' places, so their indexes are made again.
+  // entries' places, so their indexes are made again (the pairs' own only
+  // when a station is registered after the sort).
   const auto moved = [&](uint32_t v) { return v <= n ? newPos[v] : v; };
   macIndex_.RemapValues(moved);
   ipv4Index_.RemapValues(moved);
   for (auto& [name, v] : nameIndex_) v = moved(v);
   pairIndex_.Clear();
-  firstNetPair_.Clear();
+  pairsIndexed_ = false;
+  firstNetPair_.assign(NodeTable.size(), 0);
   for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
     const auto& r = NodeStatTable[i];
-    pairIndex_.Insert((static_cast<uint64_t>(r.MacNode) << 32) | r.NetNode, i);
-    if (r.NetNode != 0 && r.MacNode != 0) firstNetPair_.Insert(r.MacNode, i);
+    if (r.NetNode != 0 && r.MacNode != 0) NoteNetworkPair(r.MacNode, i);
   }
   // The entries to their places, in the table itself: each swap puts one
   // entry where it belongs (newPos serves as the scratch).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "decode/flat_index.h"
 #include "decode/protocol_ids.h"
+#include "decode/stringpool.h"
 
 namespace kestle {
 
@@ -80,11 +82,39 @@ inline void SetFrameProtocol(ProtocolPathTable& t, uint32_t& path, uint16_t id) 
   path = t.Extend(path, id);
 }
 
+// A text of a station entry, one pointer wide: it points at the text in
+// the registry's store, which keeps each text after its length and where
+// it stays while the registry holds it. Reads as a std::string_view.
+class StationText {
+ public:
+  StationText() = default;
+  std::string_view View() const {
+    if (!p_) return {};
+    uint32_t n;
+    std::memcpy(&n, p_, sizeof n);
+    return {p_ + sizeof n, n};
+  }
+  operator std::string_view() const { return View(); }  // NOLINT: reads as its text
+  bool empty() const { return View().empty(); }
+  size_t size() const { return View().size(); }
+  int compare(std::string_view t) const { return View().compare(t); }
+  friend bool operator==(const StationText& a, const StationText& b) { return a.View() == b.View(); }
+  friend bool operator==(const StationText& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  friend class NodeRegistry;
+  explicit StationText(const char* p) : p_(p) {}
+  const char* p_ = nullptr;  // the length, then the text; null for none
+};
+
+// A station's address. Its texts lie in the registry's store: an entry is
+// a few words, not three strings with a heap block each (a capture can name
+// a million stations).
 struct NodeEntryRec {
-  std::string MacText;   // "00:0C:29:..." for a MAC entry, else empty
-  uint32_t IPv4 = 0;     // network entry: IPv4 address (first octet high)
-  std::string Name;      // network entry: another address as text (IPv6)
-  std::string HostName;  // filled by the host name lookup
+  StationText MacText;   // "00:0C:29:..." for a MAC entry, else empty
+  StationText Name;      // network entry: another address as text (IPv6)
+  StationText HostName;  // written by NodeRegistry::SetHostName
+  uint32_t IPv4 = 0;  // network entry: IPv4 address (first octet high)
   uint8_t TN3270Host = 0;
 };
 
@@ -102,6 +132,9 @@ struct NodeStatRec {
 class NodeRegistry {
  public:
   NodeRegistry() { Clear(); }
+  // The entries' texts point into the registry's own store.
+  NodeRegistry(const NodeRegistry&) = delete;
+  NodeRegistry& operator=(const NodeRegistry&) = delete;
   // The pair of the MAC entry (none when `mac` is null) and the network
   // entry (IPv4 when not 0, else `name` when not empty); 0 when neither.
   uint32_t RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name);
@@ -117,6 +150,9 @@ class NodeRegistry {
   // IPv4 entries first by address, then Name entries by text, then MAC
   // entries by text; the pair table is renumbered, its order kept.
   void SortNodes();
+  // Lets go of what only speeds up registering, once the load is over
+  // (a later registration finds its stations all the same).
+  void ReleaseCaches();
   uint32_t NodeCount() const { return static_cast<uint32_t>(NodeTable.size()) - 1; }
   uint32_t NodeStatCount() const { return static_cast<uint32_t>(NodeStatTable.size()) - 1; }
   // The network entry of an IPv4 address (there is one per address); 0
@@ -124,23 +160,29 @@ class NodeRegistry {
   uint32_t FindIPv4(uint32_t ipv4) const { return ipv4 != 0 ? ipv4Index_.Find(ipv4) : 0; }
   // The first pair whose MAC entry has this text and whose network entry is set.
   uint32_t FirstNetworkPair(std::string_view macText) const;
+  // Gives entry `node` (1..NodeCount()) the host name `name`.
+  void SetHostName(uint32_t node, std::string_view name);
 
   std::vector<NodeEntryRec> NodeTable;
   std::vector<NodeStatRec> NodeStatTable;
 
  private:
-  uint32_t AddNode(std::string macText, uint32_t ipv4, std::string name);
+  uint32_t AddNode(std::string_view macText, uint32_t ipv4, std::string_view name);
+  StationText Keep(std::string_view text);
 
-  // Looks texts up without building a string for every frame.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
-  };
+  StringPool texts_;  // the entries' texts
   FlatIndex macIndex_;
   FlatIndex ipv4Index_;
-  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> nameIndex_;
+  std::unordered_map<std::string_view, uint32_t> nameIndex_;  // keys in texts_
   FlatIndex pairIndex_;
-  FlatIndex firstNetPair_;  // MAC node -> first pair with a network node
+  bool pairsIndexed_ = true;  // false after a sort, until a registration needs it
+  void IndexPairs();
+  // By MAC entry: its first pair with a network entry (0: none yet).
+  std::vector<uint32_t> firstNetPair_;
+  void NoteNetworkPair(uint32_t macIdx, uint32_t pair) {
+    if (macIdx >= firstNetPair_.size()) firstNetPair_.resize(NodeTable.size(), 0);
+    if (firstNetPair_[macIdx] == 0) firstNetPair_[macIdx] = pair;
+  }
 
   // An address pair -> station pair cache over open addressing: a Slot
   // has a key, `Pair` (0 = empty slot), `Hash()` and `SameKey(other)`.
@@ -183,6 +225,10 @@ class NodeRegistry {
     }
     void Clear() {
       slots_.clear();
+      count_ = 0;
+    }
+    void Release() {
+      slots_ = {};
       count_ = 0;
     }
 

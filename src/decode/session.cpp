@@ -5,7 +5,23 @@
 #include "decode/dispatch.h"
 #include "decode/summary.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kestle {
+
+namespace {
+// Hands the pages of freed heap memory back to the system. The load grows
+// its tables by doubling, and the heap keeps the pages of the smaller
+// tables it let go of (a tenth of what a loaded capture holds) unless
+// asked to return them.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+}  // namespace
 
 // The sink of a session's load: every frame gets its frame table entry and
 // the summary pass.
@@ -91,6 +107,7 @@ bool CaptureSession::OpenSnifferFile(const std::string& name, LoadObserver* obse
   if (!loaded) {
     // A failed load leaves nothing behind for the next open.
     Close();
+    ReturnFreedMemory();
     return false;
   }
   // The room reserved beyond the last frame was never written, so it holds
@@ -100,6 +117,11 @@ bool CaptureSession::OpenSnifferFile(const std::string& name, LoadObserver* obse
   FrameOrder.resize(FrameCount + 1);
   VisibleCount = FrameCount;
   if (Nodes.NodeCount() != 0) Nodes.SortNodes();
+  // What only speeds up registering stations and adding Descriptions is
+  // let go of: the load is over (one added later is stored all the same).
+  Nodes.ReleaseCaches();
+  Descriptions.ReleaseIndex();
+  ReturnFreedMemory();
   return true;
 }
 

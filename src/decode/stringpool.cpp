@@ -8,6 +8,7 @@ namespace kestle {
 
 namespace {
 constexpr uint32_t kBlockSize = 1u << 20;
+constexpr size_t kMaxText = 1u << 30;  // longer texts are cut
 // After this many texts, indexing goes on only while at least one text in
 // four was found again.
 constexpr uint64_t kTrialTexts = 1u << 16;
@@ -23,8 +24,10 @@ void StringPool::Clear() {
   recent_.assign(kRecent, Recent{});
 }
 
-StrRef StringPool::Store(std::string_view text) {
-  const uint32_t len = static_cast<uint32_t>(std::min<size_t>(text.size(), 1u << 30));
+std::string_view StringPool::Append(std::string_view head, std::string_view text) {
+  head = head.substr(0, kMaxText);
+  text = text.substr(0, kMaxText - head.size());
+  const uint32_t len = static_cast<uint32_t>(head.size() + text.size());
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < len) {
     Block b;
     b.size = std::max(kBlockSize, len);
@@ -33,17 +36,31 @@ StrRef StringPool::Store(std::string_view text) {
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
-  std::memcpy(b.data.get() + b.used, text.data(), len);
-  texts_.push_back({static_cast<uint32_t>(blocks_.size() - 1), b.used, len});
+  char* at = b.data.get() + b.used;
+  if (!head.empty()) std::memcpy(at, head.data(), head.size());
+  if (!text.empty()) std::memcpy(at + head.size(), text.data(), text.size());
   b.used += len;
+  return {at, len};
+}
+
+StrRef StringPool::Store(std::string_view text) {
+  const std::string_view kept = Append({}, text);
+  const Block& b = blocks_.back();
+  texts_.push_back({static_cast<uint32_t>(blocks_.size() - 1),
+                    static_cast<uint32_t>(kept.data() - b.data.get()),
+                    static_cast<uint32_t>(kept.size())});
   return StrRef{static_cast<uint32_t>(texts_.size())};
+}
+
+std::string_view StringPool::Keep(std::string_view text, std::string_view head) {
+  return text.empty() && head.empty() ? std::string_view{} : Append(head, text);
 }
 
 StrRef StringPool::Add(std::string_view text) {
   if (text.empty()) return {};
   if (!indexing_) return Store(text);
   ++added_;
-  text = text.substr(0, 1u << 30);
+  text = text.substr(0, kMaxText);
   const uint64_t hash = std::hash<std::string_view>{}(text);
   Recent& recent = recent_[hash % kRecent];
   if (recent.Id != 0 && recent.Hash == hash && recent.Length == text.size() &&
@@ -73,6 +90,12 @@ StrRef StringPool::Add(std::string_view text) {
     std::memcpy(recent.Text, text.data(), text.size());
   }
   return r;
+}
+
+void StringPool::ReleaseIndex() {
+  indexing_ = false;
+  index_.Clear();
+  recent_ = {};
 }
 
 uint64_t StringPool::BytesUsed() const {

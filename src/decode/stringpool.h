@@ -22,6 +22,10 @@ struct StrRef {
 class StringPool {
  public:
   StrRef Add(std::string_view text);
+  // Keeps the bytes of `head` and `text`, side by side, without making them
+  // one of the texts stored (no StrRef, not found by Add): the view of
+  // both returned stays valid until Clear.
+  std::string_view Keep(std::string_view text, std::string_view head = {});
   std::string_view Get(StrRef r) const {
     if (r.Id == 0 || r.Id > texts_.size()) return {};
     const Span& t = texts_[r.Id - 1];
@@ -30,10 +34,16 @@ class StringPool {
   // The number of texts stored: their StrRef::Id run from 1 to Count().
   uint32_t Count() const { return static_cast<uint32_t>(texts_.size()); }
   void Clear();
+  // Stops looking for texts among those stored, and lets go of the index:
+  // a text added later is stored again (as when indexing stops by itself).
+  void ReleaseIndex();
   uint64_t BytesUsed() const;
 
  private:
   StrRef Store(std::string_view text);
+  // Copies `head` and `text` (at most 1 GiB of both) to the last block, or
+  // a new one.
+  std::string_view Append(std::string_view head, std::string_view text);
 
   // Where a text lies.
   struct Span {

@@ -130,10 +130,10 @@ std::vector<StationItem> StationList(const NodeRegistry& nodes) {
       out.push_back({FormatIPv4(nodes.NodeTable[i].IPv4), i, StationKind::Network});
   for (uint32_t i = 1; i <= count; ++i)
     if (!nodes.NodeTable[i].Name.empty())
-      out.push_back({nodes.NodeTable[i].Name, i, StationKind::Network});
+      out.push_back({std::string(nodes.NodeTable[i].Name), i, StationKind::Network});
   for (uint32_t i = 1; i <= count; ++i)
     if (!nodes.NodeTable[i].MacText.empty())
-      out.push_back({nodes.NodeTable[i].MacText, i, StationKind::Mac});
+      out.push_back({std::string(nodes.NodeTable[i].MacText), i, StationKind::Mac});
   return out;
 }
 
@@ -144,10 +144,10 @@ StationItem StationOfPair(const NodeRegistry& nodes, uint32_t pair) {
   if (r.NetNode != 0 && r.NetNode <= count) {
     const NodeEntryRec& net = nodes.NodeTable[r.NetNode];
     if (net.IPv4 != 0) return {FormatIPv4(net.IPv4), r.NetNode, StationKind::Network};
-    if (!net.Name.empty()) return {net.Name, r.NetNode, StationKind::Network};
+    if (!net.Name.empty()) return {std::string(net.Name), r.NetNode, StationKind::Network};
   }
   if (r.MacNode != 0 && r.MacNode <= count && !nodes.NodeTable[r.MacNode].MacText.empty())
-    return {nodes.NodeTable[r.MacNode].MacText, r.MacNode, StationKind::Mac};
+    return {std::string(nodes.NodeTable[r.MacNode].MacText), r.MacNode, StationKind::Mac};
   return {kAnyStation, 0, StationKind::Any};
 }
 

@@ -79,7 +79,10 @@ void AppendNodeText(std::string& out, const CaptureSession& s, uint32_t idx) {
   if (pair.NetNode != 0 && pair.NetNode <= reg.NodeCount()) {
     const NodeEntryRec& n = reg.NodeTable[pair.NetNode];
     if (n.IPv4 != 0) {
-      out += n.HostName.empty() ? FormatIPv4(n.IPv4) : n.HostName;
+      if (n.HostName.empty())
+        out += FormatIPv4(n.IPv4);
+      else
+        out += n.HostName;
       return;
     }
     if (!n.Name.empty()) {
@@ -296,7 +299,7 @@ std::string_view NodeMac(const CaptureSession& s, uint32_t idx) {
   const auto& reg = s.Nodes;
   if (idx == 0 || idx > reg.NodeStatCount()) return {};
   const uint32_t mac = reg.NodeStatTable[idx].MacNode;
-  return mac != 0 && mac <= reg.NodeCount() ? std::string_view(reg.NodeTable[mac].MacText)
+  return mac != 0 && mac <= reg.NodeCount() ? reg.NodeTable[mac].MacText
                                             : std::string_view{};
 }
 

@@ -617,11 +617,12 @@ bool EntryAddress(const NodeEntryRec& e, uint8_t& version, std::array<uint8_t, 1
     return true;
   }
   if (e.Name.empty()) return false;
-  if (inet_pton(AF_INET, e.Name.c_str(), a.data()) == 1) {
+  const std::string name(e.Name);
+  if (inet_pton(AF_INET, name.c_str(), a.data()) == 1) {
     version = 4;
     return true;
   }
-  if (inet_pton(AF_INET6, e.Name.c_str(), a.data()) == 1) {
+  if (inet_pton(AF_INET6, name.c_str(), a.data()) == 1) {
     version = 6;
     return true;
   }

@@ -58,16 +58,16 @@ void ForShownRows(const CaptureSession& s, F f) {
 // else its address, else (no network entry) the MAC text.
 std::string StationLabel(const NodeRegistry& nodes, uint32_t pair) {
   const NodeStatRec& r = nodes.NodeStatTable[pair];
-  std::string label;
+  std::string_view label;
   const NodeEntryRec* net =
       r.NetNode != 0 && r.NetNode < nodes.NodeTable.size() ? &nodes.NodeTable[r.NetNode] : nullptr;
   if (net && !net->Name.empty())
     label = net->Name;
   else if (net && net->IPv4 != 0)
-    label = FormatIPv4(net->IPv4);
+    return FormatIPv4(net->IPv4);
   else if (r.MacNode != 0 && r.MacNode < nodes.NodeTable.size())
     label = nodes.NodeTable[r.MacNode].MacText;
-  return label == "FF:FF:FF:FF:FF:FF" ? "Broadcast" : label;
+  return std::string(label == "FF:FF:FF:FF:FF:FF" ? "Broadcast" : label);
 }
 
 void MostTraffic(const CaptureSession& s, GraphSeries& g, bool senders) {

@@ -107,7 +107,7 @@ std::vector<uint32_t> HostLookup::Deliver(NodeRegistry& nodes, uint64_t load) {
     if (f.Load != load || f.Node >= nodes.NodeTable.size() ||
         nodes.NodeTable[f.Node].IPv4 != f.IPv4)
       continue;
-    nodes.NodeTable[f.Node].HostName = std::move(f.Name);
+    nodes.SetHostName(f.Node, f.Name);
     written.push_back(f.Node);
   }
   return written;

@@ -21,18 +21,13 @@ constexpr std::string_view kNodeHeaders[kStatColumns] = {"Mac Address", "IP Addr
 constexpr std::string_view kSessionHeaders[kStatColumns] = {
     "MAC Address", "IP Address", "Protocol", "Frames From", "Bytes From", "Frames To", "Bytes To"};
 
-const std::string& EmptyText() {
-  static const std::string kEmpty;
-  return kEmpty;
-}
-
 template <typename T>
 int Compare(const T& a, const T& b) {
   return a < b ? -1 : b < a ? 1 : 0;
 }
 
 // Byte-wise, as unsigned characters.
-int CompareText(const std::string& a, const std::string& b) {
+int CompareText(std::string_view a, std::string_view b) {
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -52,10 +47,10 @@ struct PairView {
     if (pair->NetNode != 0 && pair->NetNode < nodes.NodeTable.size())
       net = &nodes.NodeTable[pair->NetNode];
   }
-  const std::string& MacText() const { return mac ? mac->MacText : EmptyText(); }
+  std::string_view MacText() const { return mac ? mac->MacText : std::string_view{}; }
   uint32_t IPv4() const { return net ? net->IPv4 : 0; }
-  const std::string& Name() const { return net ? net->Name : EmptyText(); }
-  const std::string& HostName() const { return net ? net->HostName : EmptyText(); }
+  std::string_view Name() const { return net ? net->Name : std::string_view{}; }
+  std::string_view HostName() const { return net ? net->HostName : std::string_view{}; }
   uint64_t Counter(int column) const {
     if (!pair) return 0;
     switch (column) {
@@ -225,11 +220,11 @@ std::string NodeCellText(const NodeRegistry& nodes, uint32_t index, int column) 
   if (!p.pair) return {};
   switch (column) {
     case 1:
-      return p.MacText();
+      return std::string(p.MacText());
     case 2:
-      return p.IPv4() != 0 ? FormatIPv4(p.IPv4()) : p.Name();
+      return p.IPv4() != 0 ? FormatIPv4(p.IPv4()) : std::string(p.Name());
     case 3:
-      return p.IPv4() != 0 ? p.HostName() : std::string();
+      return std::string(p.IPv4() != 0 ? p.HostName() : std::string_view{});
     case 4:
     case 5:
     case 6:
@@ -316,11 +311,11 @@ std::string SessionCellText(const CaptureSession& s, const NodeSessionRec& r, in
   const PairView p(s.Nodes, r.Partner);
   switch (column) {
     case 1:
-      return p.MacText();
+      return std::string(p.MacText());
     case 2:
       // As the node grid shows the partner: dotted IPv4, else its other
       // network address (IPv6).
-      return p.IPv4() != 0 ? FormatIPv4(p.IPv4()) : p.Name();
+      return p.IPv4() != 0 ? FormatIPv4(p.IPv4()) : std::string(p.Name());
     case 3:
       return s.Env.Protocols.Name(r.SessionProtocol);
     case 4:

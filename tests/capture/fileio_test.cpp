@@ -119,7 +119,8 @@ TEST(CaptureFile, CompressedStreamCutShort) {
 // Reads, seeks and skips in a random order, with the read-ahead started and
 // stopped on the way, deliver the bytes at the positions asked for, from a
 // plain file as from a compressed one; so do reads in place, whose bytes
-// stay as they were through everything that follows until the next one.
+// stay as they were through everything that follows until the next one or
+// the read-ahead's stop (which lets go of its blocks).
 TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
   test::Bytes data(3500000);
   uint32_t x = 12345;
@@ -167,6 +168,7 @@ TEST(CaptureFile, ReadAheadDeliversTheBytesOfPlainReading) {
         pos = std::min<uint64_t>(pos + n, data.size());
       } else if (op == 14) {
         f.StopReadAhead();
+        view = nullptr;
       } else {
         f.StartReadAhead();
       }

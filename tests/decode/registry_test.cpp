@@ -180,7 +180,8 @@ TEST(NodeRegistry, MoreThan65535StationsStayDistinct) {
 TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
   // Each MAC with two IPv4 addresses and each IPv4 address with two MACs:
   // a pair is found by both its addresses, never by one of them alone,
-  // before and after the sort renumbers the entries.
+  // before and after the sort renumbers the entries and the caches of the
+  // load are let go of.
   NodeRegistry r;
   auto mac = [](uint32_t i) {
     return std::array<uint8_t, 6>{0,
@@ -206,6 +207,7 @@ TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
       }
     EXPECT_EQ(r.NodeStatCount(), 6000u);
     r.SortNodes();
+    r.ReleaseCaches();
   }
   // A known MAC with a new address is a new pair.
   EXPECT_EQ(r.RegisterNode(mac(7).data(), 0x0B000001, {}), 6001u);
@@ -258,7 +260,7 @@ TEST(NodeRegistry, HostNameAnnotatesItsAddress) {
   NodeRegistry& r = f.session.Nodes;
   const auto mac = test::ParseMac("00:1b:21:00:00:01");
   for (uint32_t a : {0x0A000003u, 0x0A000001u, 0x0A000002u}) r.RegisterNode(mac.data(), a, {});
-  r.NodeTable[r.FindIPv4(0x0A000002)].HostName = "printer";
+  r.SetHostName(r.FindIPv4(0x0A000002), "printer");
   DecodeContext c(f.session, f.env);
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(FormatIPv4(c, 0x0A000002, true), "10.0.0.2 (printer)") << pass;

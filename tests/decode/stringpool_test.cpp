@@ -24,6 +24,27 @@ TEST(StringPool, EqualTextsShareOneCopyAndEveryTextReadsBack) {
   EXPECT_EQ(pool.Get(pool.Add("x")), "x");
 }
 
+TEST(StringPool, KeptTextsAndTextsAddedAfterTheIndexIsLetGo) {
+  StringPool pool;
+  const StrRef a = pool.Add("Ethernet II/ARP");
+  // Kept bytes read back where they were put, and are no text of the pool.
+  const std::string_view kept = pool.Keep("00:0C:29:01:02:03");
+  EXPECT_EQ(kept, "00:0C:29:01:02:03");
+  EXPECT_EQ(pool.Keep(""), "");
+  EXPECT_EQ(pool.Count(), 1u);
+  EXPECT_NE(pool.Add("00:0C:29:01:02:03"), StrRef{});
+  EXPECT_EQ(pool.Count(), 2u);
+  // Once the index is let go of, a text added again is stored again.
+  pool.ReleaseIndex();
+  const StrRef again = pool.Add("Ethernet II/ARP");
+  EXPECT_NE(again, a);
+  EXPECT_EQ(pool.Get(again), "Ethernet II/ARP");
+  EXPECT_EQ(pool.Get(a), "Ethernet II/ARP");
+  EXPECT_EQ(kept, "00:0C:29:01:02:03");
+  pool.Clear();
+  EXPECT_EQ(pool.Add("x"), pool.Add("x"));  // indexing again after Clear
+}
+
 TEST(StringPool, TextsReadBackWhenNearlyAllAreNewAndAcrossBlocks) {
   // Past the trial the index is given up when few texts repeat; texts
   // added before and after stay readable, and blocks fill up and follow.

@@ -71,7 +71,7 @@ std::vector<uint32_t> ReferenceOrder(const CaptureSession& s, char letter, bool 
   };
   auto mac = [&](uint32_t node) -> std::string {
     const uint32_t m = node ? s.Nodes.NodeStatTable[node].MacNode : 0;
-    return m ? s.Nodes.NodeTable[m].MacText : "";
+    return m ? std::string(s.Nodes.NodeTable[m].MacText) : std::string();
   };
   auto compare = [&](uint32_t a, uint32_t b) -> int {
     const FrameTabRec &fa = s.FrameTable[a], &fb = s.FrameTable[b];

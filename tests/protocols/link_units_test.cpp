@@ -149,7 +149,7 @@ TEST(LinkUnits, StationsWithoutAMacHaveNoMacEntry) {
   const NodeRegistry& nodes = fx.session.Nodes;
   std::vector<std::string> macs;
   for (uint32_t i = 1; i <= nodes.NodeCount(); ++i)
-    if (!nodes.NodeTable[i].MacText.empty()) macs.push_back(nodes.NodeTable[i].MacText);
+    if (!nodes.NodeTable[i].MacText.empty()) macs.emplace_back(nodes.NodeTable[i].MacText);
   EXPECT_EQ(macs, std::vector<std::string>{"00:11:22:33:44:55"});
   // Each frame's stations are there, by IP address, with their own counts.
   for (uint32_t n = 1; n <= 3; ++n) {

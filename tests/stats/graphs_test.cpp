@@ -96,7 +96,7 @@ TEST(Graphs, MostTrafficNamesAndRanksStations) {
   const uint32_t mac = t.Station("00:00:00:00:00:03");
   const uint32_t bcast = t.Station("FF:FF:FF:FF:FF:FF");
   const uint32_t quiet = t.Station("00:00:00:00:00:04");
-  t.s.Nodes.NodeTable[t.s.Nodes.NodeStatTable[ip].NetNode].HostName = "host.example";
+  t.s.Nodes.SetHostName(t.s.Nodes.NodeStatTable[ip].NetNode, "host.example");
   (void)quiet;
   t.Add({{ip, bcast}, {ip, bcast}, {mac, bcast}, {v6, ip}, {v6, mac}, {mac, v6}, {ip, v6}});
   EXPECT_EQ(Points(ComputeGraph(t.s, kGraphTopSenders)),

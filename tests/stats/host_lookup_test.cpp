@@ -32,7 +32,7 @@ struct Nodes {
       if (reg.NodeTable[i].IPv4 == ParseIPv4(a)) return i;
     return 0;
   }
-  const std::string& HostOf(const char* a) const { return reg.NodeTable[IndexOf(a)].HostName; }
+  std::string_view HostOf(const char* a) const { return reg.NodeTable[IndexOf(a)].HostName; }
 };
 
 // Answers from a table, recording the addresses asked for.

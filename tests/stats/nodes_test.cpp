@@ -192,8 +192,8 @@ struct SortStations : ::testing::Test {
     p[5] = t.Station("00:00:00:00:00:04");
     p[6] = t.Station("00:00:00:00:00:05", nullptr, "2001:db8::1");
     auto& nodes = t.s.Nodes;
-    nodes.NodeTable[nodes.NodeStatTable[p[1]].NetNode].HostName = "zeta";
-    nodes.NodeTable[nodes.NodeStatTable[p[4]].NetNode].HostName = "alpha";
+    nodes.SetHostName(nodes.NodeStatTable[p[1]].NetNode, "zeta");
+    nodes.SetHostName(nodes.NodeStatTable[p[4]].NetNode, "alpha");
     // Frames Recv, Frames Sent, Bytes Recv, Bytes Sent: distinct per column.
     const uint32_t counters[7][4] = {{},
                                      {3, 1, 600, 10},
