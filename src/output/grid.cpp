@@ -50,26 +50,39 @@ bool ColumnRightAligned(char letter) {
 }
 
 namespace {
-void AppendTimeOfDay(std::string& out, uint32_t seconds, uint32_t micro) {
+constexpr size_t kTimeOfDayLength = 12;  // "hh:mm:ss.zzz"
+constexpr size_t kNumberLength = 24;     // room for any 64-bit number
+
+// Writes "hh:mm:ss.zzz" at `p`; returns the end.
+char* PutTimeOfDay(char* p, uint32_t seconds, uint32_t micro) {
   const uint32_t day = seconds % 86400;
   const uint32_t ms = (micro / 1000) % 1000;
   const uint32_t parts[3] = {day / 3600, day / 60 % 60, day % 60};
-  char text[12] = {0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
-    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    p[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    p[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    p[3 * i + 2] = i < 2 ? ':' : '.';
   }
-  text[9] = static_cast<char>('0' + ms / 100);
-  text[10] = static_cast<char>('0' + ms / 10 % 10);
-  text[11] = static_cast<char>('0' + ms % 10);
-  out.append(text, sizeof text);
+  p[9] = static_cast<char>('0' + ms / 100);
+  p[10] = static_cast<char>('0' + ms / 10 % 10);
+  p[11] = static_cast<char>('0' + ms % 10);
+  return p + kTimeOfDayLength;
+}
+
+void AppendTimeOfDay(std::string& out, uint32_t seconds, uint32_t micro) {
+  char text[kTimeOfDayLength];
+  out.append(text, PutTimeOfDay(text, seconds, micro));
+}
+
+template <typename T>
+char* PutNumber(char* p, T v) {
+  return std::to_chars(p, p + kNumberLength, v).ptr;
 }
 
 template <typename T>
 void AppendNumber(std::string& out, T v) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  out.append(text, r.ptr);
+  char text[kNumberLength];
+  out.append(text, PutNumber(text, v));
 }
 
 void AppendNodeText(std::string& out, const CaptureSession& s, uint32_t idx) {
@@ -202,12 +215,10 @@ void AppendFrameCellText(std::string& out, const CaptureSession& s, uint32_t fra
 }
 
 namespace {
-// Turns the tabs and line ends appended to `out` since `from` into spaces.
-// Eight bytes at a time are first tested for any byte below 0x0E, which
-// almost no cell holds.
-void BlankBreaks(std::string& out, size_t from) {
-  char* p = out.data() + from;
-  char* const end = out.data() + out.size();
+// Turns the tabs and line ends from `p` to `end` into spaces. Eight bytes
+// at a time are first tested for any byte below 0x0E, which almost no cell
+// holds.
+void BlankBreaks(char* p, char* const end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   while (end - p >= 8) {
     uint64_t w;
@@ -230,36 +241,47 @@ void FrameRowFormatter::AppendRow(std::string& out, uint32_t frame) const {
   }
   const FrameTabRec& r = s_.FrameTable[frame];
   const Settings& set = s_.Env.settings;
-  auto text = [&out](std::string_view t) {
-    const size_t from = out.size();
-    out += t;
-    BlankBreaks(out, from);
+  // The row is written in place, in room made for its longest form, and
+  // cut to what it took.
+  std::string relative;  // the Time cell, as a time since the first or last frame
+  if (set.TimeFormat == 1 || set.TimeFormat == 2) AppendFrameCellText(relative, s_, frame, 'B');
+  const std::string_view texts[4] = {nodes_[r.SrcNode], nodes_[r.DstNode],
+                                     s_.Descriptions.Get(r.Description),
+                                     s_.Env.Protocols.Name(s_.Paths.ProtocolOf(r.Protocol))};
+  size_t room = 4 * kNumberLength + std::max(relative.size(), kTimeOfDayLength) + 9;
+  for (std::string_view t : texts) room += t.size();
+  const size_t from = out.size();
+  out.resize(from + room);
+  char* p = out.data() + from;
+  auto text = [&p](std::string_view t) {
+    if (!t.empty()) std::memcpy(p, t.data(), t.size());
+    BlankBreaks(p, p + t.size());
+    p += t.size();
   };
-  AppendNumber(out, ShownFrameNumber(set, frame));
-  out += '\t';
+  p = PutNumber(p, ShownFrameNumber(set, frame));
+  *p++ = '\t';
   if (set.TimeFormat == 1 || set.TimeFormat == 2) {
-    const size_t from = out.size();
-    AppendFrameCellText(out, s_, frame, 'B');
-    BlankBreaks(out, from);
+    text(relative);
   } else {
     const FrameArrival t = s_.Arrival(frame);
-    AppendTimeOfDay(out, t.Seconds, t.Micro);
+    p = PutTimeOfDay(p, t.Seconds, t.Micro);
   }
-  out += '\t';
-  AppendNumber(out, r.CapLen);
-  out += '\t';
-  text(nodes_[r.SrcNode]);
-  out += '\t';
-  AppendNumber(out, r.SrcPort);
-  out += '\t';
-  text(nodes_[r.DstNode]);
-  out += '\t';
-  AppendNumber(out, r.DstPort);
-  out += '\t';
-  text(s_.Descriptions.Get(r.Description));
-  out += '\t';
-  text(s_.Env.Protocols.Name(s_.Paths.ProtocolOf(r.Protocol)));
-  out += '\n';
+  *p++ = '\t';
+  p = PutNumber(p, r.CapLen);
+  *p++ = '\t';
+  text(texts[0]);
+  *p++ = '\t';
+  p = PutNumber(p, r.SrcPort);
+  *p++ = '\t';
+  text(texts[1]);
+  *p++ = '\t';
+  p = PutNumber(p, r.DstPort);
+  *p++ = '\t';
+  text(texts[2]);
+  *p++ = '\t';
+  text(texts[3]);
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::string GetGridCell(const CaptureSession& s, uint32_t row, size_t column) {
