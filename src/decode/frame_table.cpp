@@ -17,6 +17,9 @@ int64_t RelMicros(double rel) {
   return std::isfinite(rel) && std::fabs(rel) < 1e12 ? std::llround(rel * 1e6) : 0;
 }
 
+// Orders the arrivals kept apart by their frames, for the searches.
+constexpr auto kBeforeFrame = [](const auto& a, uint32_t frame) { return a.Frame < frame; };
+
 }  // namespace
 
 const FrameTimes::Base* FrameTimes::BaseOf(uint32_t frame) const {
@@ -30,8 +33,7 @@ const FrameTimes::Base* FrameTimes::BaseOf(uint32_t frame) const {
 void FrameTimes::Set(uint32_t frame, FrameTabRec& r, uint32_t seconds, uint32_t micro) {
   r.TimeApart = 0;
   r.TimeDiff = 0;
-  const auto apart = std::lower_bound(apart_.begin(), apart_.end(), frame,
-                                      [](const Apart& a, uint32_t f) { return a.Frame < f; });
+  const auto apart = std::lower_bound(apart_.begin(), apart_.end(), frame, kBeforeFrame);
   if (apart != apart_.end() && apart->Frame == frame) apart_.erase(apart);
   const bool later = frame > last_;
   last_ = std::max(last_, frame);
@@ -52,15 +54,13 @@ void FrameTimes::Set(uint32_t frame, FrameTabRec& r, uint32_t seconds, uint32_t 
     }
   }
   r.TimeApart = 1;
-  apart_.insert(std::lower_bound(apart_.begin(), apart_.end(), frame,
-                                 [](const Apart& a, uint32_t f) { return a.Frame < f; }),
+  apart_.insert(std::lower_bound(apart_.begin(), apart_.end(), frame, kBeforeFrame),
                 {frame, {seconds, micro}});
 }
 
 FrameArrival FrameTimes::Get(uint32_t frame, const FrameTabRec& r) const {
   if (r.TimeApart) {
-    const auto a = std::lower_bound(apart_.begin(), apart_.end(), frame,
-                                    [](const Apart& x, uint32_t f) { return x.Frame < f; });
+    const auto a = std::lower_bound(apart_.begin(), apart_.end(), frame, kBeforeFrame);
     return a != apart_.end() && a->Frame == frame ? a->Time : FrameArrival{};
   }
   const Base* b = BaseOf(frame);

@@ -289,8 +289,8 @@ void NodeRegistry::IndexPairs() {
 }
 
 void NodeRegistry::ReleaseCaches() {
-  macIPv4_.Release();
-  macIPv6_.Release();
+  macIPv4_.Clear();
+  macIPv6_.Clear();
 }
 
 uint32_t NodeRegistry::FirstNetworkPair(std::string_view macText) const {

@@ -224,10 +224,6 @@ class NodeRegistry {
       }
     }
     void Clear() {
-      slots_.clear();
-      count_ = 0;
-    }
-    void Release() {
       slots_ = {};
       count_ = 0;
     }
