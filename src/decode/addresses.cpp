@@ -128,6 +128,7 @@ std::string FormatMAC(const Environment& env, const NodeRegistry* nodes, const u
 }
 
 std::string FormatMAC(const DecodeContext& c, const uint8_t m[6], bool annotate) {
+  if (annotate) c.ResolveStations();
   return FormatMAC(c.Env, &c.Nodes, m, annotate);
 }
 

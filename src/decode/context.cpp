@@ -12,7 +12,7 @@ namespace kestle {
 
 DecodeContext::DecodeContext(ProtocolPathTable& paths, NodeRegistry& nodes, DecoderState& decoders,
                              const Environment& env)
-    : Paths(paths), Nodes(nodes), Decoders(decoders), Env(env), Set(env.settings) {
+    : Paths(paths), Nodes(nodes), Decoders(decoders), Env(env), Set(env.settings), stations_(nodes) {
   ended_.Ended = true;
 }
 
@@ -59,15 +59,7 @@ uint32_t DecodeContext::RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::s
   // A link without MAC addresses (raw IP, loopback), or without the one
   // asked for (a cooked frame names its sender only), leaves the station
   // its network address alone: no MAC entry of zeros is made for it.
-  return Register(NamesMac(mac) ? mac : nullptr, ipv4, name);
-}
-
-uint32_t DecodeContext::Register(const uint8_t* mac, uint32_t ipv4, std::string_view name) const {
-  if (mac) return Nodes.RegisterNode(mac, ipv4, name);
-  // Without a MAC, the IPv4 address 0.0.0.0 (a DHCP client's, an ARP
-  // probe's) is all there is to name the station by.
-  if (ipv4 == 0 && name.empty()) name = "0.0.0.0";
-  return Nodes.RegisterNode(nullptr, ipv4, name);
+  return RegisterStation(Nodes, NamesMac(mac) ? mac : nullptr, ipv4, name);
 }
 
 uint32_t DecodeContext::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]) {
@@ -75,62 +67,28 @@ uint32_t DecodeContext::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t add
   return Nodes.RegisterNodeIPv6(NamesMac(mac) ? mac : nullptr, addr);
 }
 
-DecodeContext::LaterStation& DecodeContext::AddLater(LaterStation::Kind what, uint32_t* out,
-                                                    const uint8_t mac[6]) {
-  if (laterCount_ == kLaterStations) ResolveStations();
-  LaterStation& l = later_[(laterFirst_ + laterCount_++) % kLaterStations];
+StationQueue::Station& DecodeContext::AddLater(StationQueue::Kind what, uint32_t* out,
+                                               const uint8_t mac[6]) {
+  StationQueue::Station& l = stations_.Add();
   l.What = what;
-  l.Frame = FrameNo;
   l.Out = out;
-  if (what != LaterStation::Kind::MacAlone) *out = kLaterStation;
+  if (what != StationQueue::Kind::MacAlone) *out = kLaterStation;
   l.NamesMac = NamesMac(mac);
   std::memcpy(l.Mac, mac, 6);
   return l;
 }
 
 void DecodeContext::RegisterNodeLater(uint32_t* out, const uint8_t mac[6], uint32_t ipv4) {
-  LaterStation& l = AddLater(LaterStation::Kind::IPv4, out, mac);
-  l.IPv4 = ipv4;
-  if (l.NamesMac) Nodes.Prefetch(mac, ipv4);
+  AddLater(StationQueue::Kind::IPv4, out, mac).IPv4 = ipv4;
 }
 
 void DecodeContext::RegisterNodeIPv6Later(uint32_t* out, const uint8_t mac[6],
                                           const uint8_t addr[16]) {
-  LaterStation& l = AddLater(LaterStation::Kind::IPv6, out, mac);
-  std::memcpy(l.Addr, addr, 16);
-  Nodes.PrefetchIPv6(l.NamesMac ? mac : nullptr, addr);
+  std::memcpy(AddLater(StationQueue::Kind::IPv6, out, mac).Addr, addr, 16);
 }
 
 void DecodeContext::RegisterMacLater(uint32_t* out, const uint8_t mac[6]) {
-  AddLater(LaterStation::Kind::MacAlone, out, mac);
-}
-
-void DecodeContext::Resolve(size_t count) const {
-  for (size_t i = 0; i < count; ++i) {
-    const LaterStation& l = later_[(laterFirst_ + i) % kLaterStations];
-    const uint8_t* mac = l.NamesMac ? l.Mac : nullptr;
-    switch (l.What) {
-      case LaterStation::Kind::IPv4:
-        *l.Out = Register(mac, l.IPv4, {});
-        break;
-      case LaterStation::Kind::IPv6:
-        *l.Out = Nodes.RegisterNodeIPv6(mac, l.Addr);
-        break;
-      case LaterStation::Kind::MacAlone:
-        if (*l.Out == 0 && mac) *l.Out = Nodes.RegisterNode(mac, 0, {});
-        break;
-    }
-  }
-  laterFirst_ = (laterFirst_ + count) % kLaterStations;
-  laterCount_ -= count;
-}
-
-void DecodeContext::ResolveStations() const { Resolve(laterCount_); }
-
-void DecodeContext::ResolveStationsBefore(uint32_t frame) const {
-  size_t n = 0;
-  while (n < laterCount_ && later_[(laterFirst_ + n) % kLaterStations].Frame < frame) ++n;
-  if (n != 0) Resolve(n);
+  AddLater(StationQueue::Kind::MacAlone, out, mac);
 }
 
 NodeEntryRec* DecodeContext::NetworkNode(bool source) const {

@@ -22,6 +22,7 @@
 #include "capture/frame.h"
 #include "decode/decoder_state.h"
 #include "decode/registry.h"
+#include "decode/station_queue.h"
 #include "decode/tree.h"
 
 namespace kestle {
@@ -177,21 +178,22 @@ class DecodeContext {
   uint32_t RegisterNode(const uint8_t mac[6], uint32_t ipv4, std::string_view name);
   // The same for a station named by its IPv6 address.
   uint32_t RegisterNodeIPv6(const uint8_t mac[6], const uint8_t addr[16]);
-  // The same, the station's number written to `*out` later: the entries
-  // are asked of memory now and registered once the next frame's summary
-  // ran (ResolveStationsBefore), or as soon as anything registers at once
-  // or reads the stations (ResolveStations), always in the order named, so
-  // the numbers are those the calls above give. `*out` must stay where it
-  // is until then; meanwhile it holds kLaterStation (a station is coming).
+  // The same, the station's number written to `*out` later: the stations
+  // named for later are registered in the order named (StationQueue), so
+  // the numbers are those the calls above give, once anything registers
+  // at once or reads the stations (ResolveStations). `*out` must stay where
+  // it is until then; meanwhile it holds kLaterStation (a station is coming).
   void RegisterNodeLater(uint32_t* out, const uint8_t mac[6], uint32_t ipv4);
   void RegisterNodeIPv6Later(uint32_t* out, const uint8_t mac[6], const uint8_t addr[16]);
   static constexpr uint32_t kLaterStation = UINT32_MAX;
   // The station of the MAC alone, in `*out` unless that holds one by then.
   void RegisterMacLater(uint32_t* out, const uint8_t mac[6]);
-  // Registers the stations named for later, in order: all of them, or
-  // those named while decoding frames before `frame`.
-  void ResolveStations() const;
-  void ResolveStationsBefore(uint32_t frame) const;
+  // Registers the stations named for later; until then only the queue
+  // touches the registry.
+  void ResolveStations() const { stations_.Settle(); }
+  // The load: the stations named for later are registered on a second
+  // core, beside the summary pass.
+  void RegisterStationsBeside() { stations_.Beside(); }
   // One end of the innermost IP header's conversation, `addr` (Ip.Src or
   // Ip.Dst) with a port: the key of TCP sessions and TFTP transfers.
   TcpEndpoint Endpoint(const std::array<uint8_t, 16>& addr, uint16_t port) const {
@@ -246,26 +248,8 @@ class DecodeContext {
  private:
   static constexpr uint8_t kNoBytes[1] = {0};
   void StartFrame(const uint8_t* data, uint32_t len);
-  // RegisterNode once `mac` is known to name a station (else null).
-  uint32_t Register(const uint8_t* mac, uint32_t ipv4, std::string_view name) const;
-  // A station named for later.
-  struct LaterStation {
-    enum class Kind : uint8_t { IPv4, IPv6, MacAlone } What = Kind::IPv4;
-    bool NamesMac = false;  // of the frame that named it
-    uint32_t Frame = 0;
-    uint32_t* Out = nullptr;
-    uint8_t Mac[6]{};
-    uint32_t IPv4 = 0;
-    uint8_t Addr[16]{};
-  };
-  LaterStation& AddLater(LaterStation::Kind what, uint32_t* out, const uint8_t mac[6]);
-  void Resolve(size_t count) const;
-  // Two frames' worth, and more: a frame names four at most but for
-  // tunnels. A ring: laterCount_ of them from later_[laterFirst_] on.
-  static constexpr size_t kLaterStations = 16;
-  mutable LaterStation later_[kLaterStations];
-  mutable size_t laterFirst_ = 0;
-  mutable size_t laterCount_ = 0;
+  StationQueue::Station& AddLater(StationQueue::Kind what, uint32_t* out, const uint8_t mac[6]);
+  mutable StationQueue stations_;
   std::vector<uint8_t> own_;  // the bytes LoadFrame copied
   mutable DetailNode ended_;
   uint8_t Miss() const {

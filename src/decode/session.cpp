@@ -27,7 +27,7 @@ void ReturnFreedMemory() {
 // the summary pass.
 class CaptureSession::SummarySink final : public FrameSink {
  public:
-  explicit SummarySink(CaptureSession& s) : s_(s), c_(s, s.Env) {}
+  explicit SummarySink(CaptureSession& s) : s_(s), c_(s, s.Env) { c_.RegisterStationsBeside(); }
   // The stations the last frames named are registered before the load's
   // end is seen.
   ~SummarySink() override { c_.ResolveStations(); }

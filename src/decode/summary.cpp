@@ -46,9 +46,6 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
     // link without MAC addresses names only those it has.
     if (rec.SrcNode == 0 && c.NamesMac(c.SrcMac)) c.RegisterMacLater(&rec.SrcNode, c.SrcMac);
     if (rec.DstNode == 0 && c.NamesMac(c.DstMac)) c.RegisterMacLater(&rec.DstNode, c.DstMac);
-    // The stations of the frame before are registered now, a whole frame
-    // after their entries were asked of memory.
-    c.ResolveStationsBefore(s.FrameCount);
     c.Rec = nullptr;
   } else {
     rec.Protocol = s.Paths.Extend(0, ProtoUnknown);

@@ -40,13 +40,13 @@ void ARPSummary(DecodeContext& c) {
   const uint32_t spa = c.be32(kSpa);
   const uint32_t tpa = c.be32(kTpa);
   if (op == kOpRequest) {
-    if (ipv4 && c.Rec) c.Rec->SrcNode = c.RegisterNode(c.SrcMac, spa, {});
+    if (ipv4 && c.Rec) c.RegisterNodeLater(&c.Rec->SrcNode, c.SrcMac, spa);
     c.AddDesc(" Request - Who is ");
     c.AddDesc(FormatIPv4(tpa));
   } else if (op == kOpReply) {
     if (ipv4 && c.Rec) {
-      c.Rec->SrcNode = c.RegisterNode(c.SrcMac, spa, {});
-      c.Rec->DstNode = c.RegisterNode(c.DstMac, tpa, {});
+      c.RegisterNodeLater(&c.Rec->SrcNode, c.SrcMac, spa);
+      c.RegisterNodeLater(&c.Rec->DstNode, c.DstMac, tpa);
     }
     c.AddDesc(" Reply - I am ");
     c.AddDesc(FormatIPv4(spa));

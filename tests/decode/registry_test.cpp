@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -213,10 +214,10 @@ TEST(NodeRegistry, StationPairsStayTheSameThroughEveryRegistrationPath) {
   EXPECT_EQ(r.RegisterNode(mac(7).data(), 0x0B000001, {}), 6001u);
 }
 
-// A load names the stations of IPv4 and IPv6 frames a little after their
-// frames, those of ARP at once and those of MACs alone last: whatever the
-// mix, they are numbered in the order the frames name them, every frame
-// points at its own, and the last frame's come out of the load.
+// A load registers the stations a frame names (IPv4, IPv6, ARP, MACs
+// alone last) a little after the frame: whatever the mix, they are
+// numbered in the order the frames name them, every frame points at its
+// own, and the last frame's come out of the load.
 TEST(NodeRegistry, StationsAreNumberedAsTheFramesNameThem) {
   using test::Bytes;
   auto mac = [](int i) { return "02:00:00:00:00:0" + std::to_string(i); };
@@ -250,6 +251,48 @@ TEST(NodeRegistry, StationsAreNumberedAsTheFramesNameThem) {
     EXPECT_EQ(s.FrameTable[n].SrcNode, ends[n - 1][0]) << "frame " << n;
     EXPECT_EQ(s.FrameTable[n].DstNode, ends[n - 1][1]) << "frame " << n;
   }
+}
+
+// A load naming more stations than a batch of the queue holds registers
+// them beside the summary pass: still numbered in the order named.
+TEST(NodeRegistry, ManyStationsAreNumberedAsTheFramesNameThem) {
+  using test::Bytes;
+  const Bytes udp = test::UDPDatagram(1024, 2048, Bytes(4, 0));
+  auto ip = [](int i) { return "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1); };
+  auto mac = [](int i) {
+    char t[18];
+    std::snprintf(t, sizeof t, "02:00:00:00:%02x:%02x", (i >> 8) & 0xFF, i & 0xFF);
+    return std::string(t);
+  };
+  // Every sender new, every receiver met before; every seventh frame an
+  // ARP request (to the broadcast MAC alone).
+  constexpr int kFrames = 6000;
+  auto arp = [](int i) { return i % 7 == 3; };
+  std::vector<test::PcapFrame> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    test::FrameBuilder b;
+    if (arp(i))
+      b.ether("ff:ff:ff:ff:ff:ff", mac(i), 0x0806).raw(test::ArpRequest(mac(i), ip(i), ip(i / 2)));
+    else
+      b.ether(mac(i / 2), mac(i), 0x0800).raw(test::IPv4Packet(17, udp, ip(i), ip(i / 2)));
+    frames.push_back({b.padTo(60).bytes()});
+  }
+  test::Loaded l(test::PcapFile(frames));
+  ASSERT_TRUE(l.ok);
+  const CaptureSession& s = l.f.session;
+  ASSERT_EQ(s.FrameCount, static_cast<uint32_t>(kFrames));
+  uint32_t last = 0;  // stations are numbered as first named
+  for (uint32_t n = 1; n <= s.FrameCount; ++n) {
+    const int i = static_cast<int>(n) - 1;
+    const FrameTabRec& f = s.FrameTable[n];
+    ASSERT_EQ(NodeText(s, f.SrcNode), ip(i)) << "frame " << n;
+    ASSERT_EQ(NodeText(s, f.DstNode), arp(i) ? "FF:FF:FF:FF:FF:FF" : ip(i / 2)) << "frame " << n;
+    for (const uint32_t p : {f.SrcNode, f.DstNode}) {
+      ASSERT_LE(p, last + 1) << "frame " << n;
+      last = std::max(last, p);
+    }
+  }
+  EXPECT_EQ(last, s.Nodes.NodeStatCount());
 }
 
 // With host names looked up, an address is annotated with its own entry's
