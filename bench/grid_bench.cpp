@@ -41,6 +41,7 @@ void Row(const char* what, double ms, const char* target = "") {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestle::ShareOneHeap();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s FILE [RUNS]\n", argv[0]);
     return 2;

@@ -78,6 +78,7 @@ Run ReadOnly(const kestle::Environment& env, kestle::Notifier& notifier, const c
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestle::ShareOneHeap();
   int arg = 1;
   const bool decode = !(argc > arg && std::strcmp(argv[arg], "--no-decode") == 0);
   if (!decode) ++arg;

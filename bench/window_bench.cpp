@@ -42,6 +42,7 @@ void Paint(QTableView* grid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestle::ShareOneHeap();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
     return 2;

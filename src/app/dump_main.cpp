@@ -6,8 +6,10 @@
 
 #include "app/dump.h"
 #include "decode/config/data_files.h"
+#include "decode/session.h"
 
 int main(int argc, char** argv) {
+  kestle::ShareOneHeap();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   const auto folder = kestle::ProgramFolder();

@@ -300,61 +300,99 @@ uint32_t NodeRegistry::FirstNetworkPair(std::string_view macText) const {
   return macIdx < firstNetPair_.size() ? firstNetPair_[macIdx] : 0;
 }
 
+namespace {
+// An entry's place with a number to order it by.
+struct Keyed {
+  uint64_t Key;
+  uint32_t Index;
+};
+// Orders by Key, a byte at a time from the lowest of its `bytes` lowest;
+// equal keys keep their order. Linear: no comparison to mispredict, for
+// the hundreds of thousands of addresses of a big capture.
+void RadixSort(std::vector<Keyed>& v, int bytes) {
+  std::vector<Keyed> moved(v.size());
+  for (int b = 0; b < bytes; ++b) {
+    const int shift = 8 * b;
+    size_t start[257] = {};
+    for (const Keyed& k : v) ++start[((k.Key >> shift) & 0xFF) + 1];
+    // The same byte everywhere: the order stays.
+    if (std::find(start + 1, start + 257, v.size()) != start + 257) continue;
+    for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+    for (const Keyed& k : v) moved[start[(k.Key >> shift) & 0xFF]++] = k;
+    v.swap(moved);
+  }
+}
+}  // namespace
+
 void NodeRegistry::SortNodes() {
   const uint32_t n = NodeCount();
   if (n == 0) return;
-  // The keys side by side, so that the sort compares numbers where it can:
-  // an IPv4 address, or a MAC text as the number it spells (upper-case
-  // hexadecimal in fixed places orders as its value). Names are compared by
-  // their first 16 bytes as two numbers (bytes order as unsigned values,
-  // as texts compare), and as texts only when those are the same; any
-  // other MAC text is compared as a text. The entry's place breaks ties, so
-  // that equal keys keep their order.
+  // IPv4 entries first, by address; then Name entries, by text; then MAC
+  // entries, by text. The entry's place breaks ties, so that equal keys
+  // keep their order. Addresses, and MAC texts as the numbers they spell
+  // (upper-case hexadecimal in fixed places orders as its value), are
+  // ordered as numbers without comparing. Names are compared by their
+  // first 16 bytes as two numbers (bytes order as unsigned values, as
+  // texts compare), and as texts only when those are the same; if any MAC
+  // text spells no number, the MAC entries are compared as texts.
   struct SortKey {
     uint64_t Hi = 0;
     uint64_t Lo = 0;
     uint32_t Index = 0;
-    uint8_t Rank = 0;
     bool Number = false;
   };
-  std::vector<SortKey> keys(n);
+  std::vector<Keyed> addresses, macs;
+  std::vector<SortKey> names, otherMacs;
   for (uint32_t i = 1; i <= n; ++i) {
     const NodeEntryRec& e = NodeTable[i];
-    SortKey& k = keys[i - 1];
-    k.Index = i;
-    k.Rank = e.IPv4 != 0 ? 0 : !e.Name.empty() ? 1 : 2;
     uint8_t mac[6];
-    if (k.Rank == 0) {
-      k.Hi = e.IPv4;
-      k.Number = true;
-    } else if (k.Rank == 1) {
+    if (e.IPv4 != 0) {
+      addresses.push_back({e.IPv4, i});
+    } else if (!e.Name.empty()) {
+      SortKey k;
+      k.Index = i;
       const std::string_view name = e.Name;
       for (size_t b = 0; b < 16; ++b) {
         const uint64_t byte = b < name.size() ? static_cast<uint8_t>(name[b]) : 0;
         (b < 8 ? k.Hi : k.Lo) |= byte << (8 * (7 - b % 8));
       }
+      names.push_back(k);
     } else if (MacFromText(e.MacText, mac) && IsMacText(e.MacText, mac)) {
-      k.Hi = MacKey(mac);
-      k.Number = true;
+      macs.push_back({MacKey(mac), i});
+    } else {
+      SortKey k;
+      k.Index = i;
+      otherMacs.push_back(k);
     }
   }
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) {
-    if (x.Rank != y.Rank) return x.Rank < y.Rank;
-    int c = 0;
-    if (x.Number && y.Number) {
-      if (x.Hi != y.Hi) return x.Hi < y.Hi;
-    } else if (x.Rank == 1) {
-      if (x.Hi != y.Hi) return x.Hi < y.Hi;
-      if (x.Lo != y.Lo) return x.Lo < y.Lo;
-      c = NodeTable[x.Index].Name.compare(NodeTable[y.Index].Name);
-    } else {
-      c = NodeTable[x.Index].MacText.compare(NodeTable[y.Index].MacText);
-    }
+  RadixSort(addresses, 4);
+  std::sort(names.begin(), names.end(), [&](const SortKey& x, const SortKey& y) {
+    if (x.Hi != y.Hi) return x.Hi < y.Hi;
+    if (x.Lo != y.Lo) return x.Lo < y.Lo;
+    const int c = NodeTable[x.Index].Name.compare(NodeTable[y.Index].Name);
     return c != 0 ? c < 0 : x.Index < y.Index;
   });
+  if (otherMacs.empty()) {
+    RadixSort(macs, 6);
+  } else {
+    for (const Keyed& m : macs) otherMacs.push_back({m.Key, 0, m.Index, true});
+    macs = {};
+    std::sort(otherMacs.begin(), otherMacs.end(), [&](const SortKey& x, const SortKey& y) {
+      if (x.Number && y.Number && x.Hi != y.Hi) return x.Hi < y.Hi;
+      const int c = x.Number && y.Number
+                        ? 0
+                        : NodeTable[x.Index].MacText.compare(NodeTable[y.Index].MacText);
+      return c != 0 ? c < 0 : x.Index < y.Index;
+    });
+  }
   std::vector<uint32_t> newPos(n + 1, 0);
-  for (uint32_t i = 0; i < n; ++i) newPos[keys[i].Index] = i + 1;
-  keys = {};
+  uint32_t place = 0;
+  for (const Keyed& k : addresses) newPos[k.Index] = ++place;
+  for (const SortKey& k : names) newPos[k.Index] = ++place;
+  for (const Keyed& k : macs) newPos[k.Index] = ++place;
+  for (const SortKey& k : otherMacs) newPos[k.Index] = ++place;
+  addresses = macs = {};
+  names = otherMacs = {};
   for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
     auto& r = NodeStatTable[i];
     if (r.MacNode <= n) r.MacNode = newPos[r.MacNode];

@@ -23,6 +23,12 @@ void ReturnFreedMemory() {
 }
 }  // namespace
 
+void ShareOneHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 // The sink of a session's load: every frame gets its frame table entry and
 // the summary pass.
 class CaptureSession::SummarySink final : public FrameSink {

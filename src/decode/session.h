@@ -21,6 +21,12 @@ namespace kestle {
 
 struct Environment;
 
+// For a program that loads captures, called before it starts a thread:
+// every thread allocates from the one heap. The load registers stations on
+// a thread beside it, and what such a thread frees lies in a heap of its
+// own, which the end of the load cannot hand back to the system.
+void ShareOneHeap();
+
 class CaptureSession {
  public:
   CaptureSession(const Environment& env, Notifier& notifier);

@@ -7,6 +7,7 @@
 #include "app_paths.h"
 #include "decode/config/environment.h"
 #include "decode/config/ini.h"
+#include "decode/session.h"
 #include "main_window.h"
 #include "message_notifier.h"
 
@@ -27,6 +28,7 @@ Qt's own options (such as -platform and -style) are understood as well.
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestle::ShareOneHeap();
   // Answered before the window system is reached, so that they work
   // without a display.
   for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decode/addresses.h"
@@ -314,6 +315,58 @@ TEST(NodeRegistry, HostNameAnnotatesItsAddress) {
   }
   f.env.settings.LookupHostNames = false;
   EXPECT_EQ(FormatIPv4(c, 0x0A000002, true), "10.0.0.2");
+}
+
+// Addresses that differ in every byte, in many places: the sort orders
+// IPv4 entries by address, then names, then MACs by text, as comparing
+// them one by one would, and every pair keeps its own addresses.
+TEST(NodeRegistry, SortOrdersManyAddressesInEveryByte) {
+  NodeRegistry r;
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return seed >> 16;
+  };
+  struct Named {
+    std::array<uint8_t, 6> mac;
+    uint32_t ipv4;
+    std::string name;
+    uint32_t pair;
+  };
+  std::vector<Named> named;
+  for (int i = 0; i < 5000; ++i) {
+    Named n;
+    const uint64_t m = next();
+    for (int b = 0; b < 6; ++b) n.mac[b] = static_cast<uint8_t>(m >> (8 * b));
+    n.ipv4 = i % 4 == 3 ? 0 : static_cast<uint32_t>(next()) | 1;
+    if (i % 4 == 3) n.name = "2001:DB8::" + std::to_string(next() % 100000);
+    // Now and then a MAC or an address met before.
+    if (i % 9 == 8) n.mac = named[static_cast<size_t>(i / 2)].mac;
+    if (i % 11 == 10 && n.ipv4 != 0) n.ipv4 = named[static_cast<size_t>(i / 3)].ipv4 | 1;
+    n.pair = r.RegisterNode(n.mac.data(), n.ipv4, n.name);
+    named.push_back(n);
+  }
+  r.SortNodes();
+  std::vector<std::tuple<int, uint32_t, std::string>> order;
+  for (uint32_t i = 1; i <= r.NodeCount(); ++i) {
+    const NodeEntryRec& e = r.NodeTable[i];
+    if (e.IPv4 != 0)
+      order.emplace_back(0, e.IPv4, "");
+    else if (!e.Name.empty())
+      order.emplace_back(1, 0, std::string(e.Name));
+    else
+      order.emplace_back(2, 0, std::string(e.MacText));
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end());
+  for (const Named& n : named) {
+    const NodeStatRec& p = r.NodeStatTable[n.pair];
+    ASSERT_EQ(r.NodeTable[p.MacNode].MacText, FormatMAC(n.mac.data()));
+    if (n.ipv4 != 0)
+      ASSERT_EQ(r.NodeTable[p.NetNode].IPv4, n.ipv4);
+    else
+      ASSERT_EQ(r.NodeTable[p.NetNode].Name, n.name);
+  }
 }
 
 TEST(NodeRegistry, SortOrdersNamesAsTexts) {
