@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 #include "decode/addresses.h"
 #include "decode/config/ini.h"
@@ -322,6 +323,21 @@ void RadixSort(std::vector<Keyed>& v, int bytes) {
     v.swap(moved);
   }
 }
+// Runs `beside` on a second core while `here` runs on this one when
+// `twoCores`, else one after the other. They share nothing they write.
+template <class Beside, class Here>
+void SideBySide(bool twoCores, const Beside& beside, const Here& here) {
+  if (!twoCores) {
+    beside();
+    here();
+    return;
+  }
+  std::thread t(beside);
+  here();
+  t.join();
+}
+// Stations fewer than this are sorted on one core: a thread is not worth it.
+constexpr uint32_t kSortBeside = 1u << 16;
 }  // namespace
 
 void NodeRegistry::SortNodes() {
@@ -341,40 +357,29 @@ void NodeRegistry::SortNodes() {
     uint32_t Index = 0;
     bool Number = false;
   };
+  // MAC entries are ordered on a second core while the others are here;
+  // then the table is put in order there while the indexes follow here.
+  const bool twoCores = n >= kSortBeside && std::thread::hardware_concurrency() > 1;
   std::vector<Keyed> addresses, macs;
   std::vector<SortKey> names, otherMacs;
-  for (uint32_t i = 1; i <= n; ++i) {
-    const NodeEntryRec& e = NodeTable[i];
-    uint8_t mac[6];
-    if (e.IPv4 != 0) {
-      addresses.push_back({e.IPv4, i});
-    } else if (!e.Name.empty()) {
-      SortKey k;
-      k.Index = i;
-      const std::string_view name = e.Name;
-      for (size_t b = 0; b < 16; ++b) {
-        const uint64_t byte = b < name.size() ? static_cast<uint8_t>(name[b]) : 0;
-        (b < 8 ? k.Hi : k.Lo) |= byte << (8 * (7 - b % 8));
+  const auto orderMacs = [&] {
+    macs.reserve(macIndex_.Size());
+    for (uint32_t i = 1; i <= n; ++i) {
+      const NodeEntryRec& e = NodeTable[i];
+      if (e.IPv4 != 0 || !e.Name.empty()) continue;
+      uint8_t mac[6];
+      if (MacFromText(e.MacText, mac) && IsMacText(e.MacText, mac)) {
+        macs.push_back({MacKey(mac), i});
+      } else {
+        SortKey k;
+        k.Index = i;
+        otherMacs.push_back(k);
       }
-      names.push_back(k);
-    } else if (MacFromText(e.MacText, mac) && IsMacText(e.MacText, mac)) {
-      macs.push_back({MacKey(mac), i});
-    } else {
-      SortKey k;
-      k.Index = i;
-      otherMacs.push_back(k);
     }
-  }
-  RadixSort(addresses, 4);
-  std::sort(names.begin(), names.end(), [&](const SortKey& x, const SortKey& y) {
-    if (x.Hi != y.Hi) return x.Hi < y.Hi;
-    if (x.Lo != y.Lo) return x.Lo < y.Lo;
-    const int c = NodeTable[x.Index].Name.compare(NodeTable[y.Index].Name);
-    return c != 0 ? c < 0 : x.Index < y.Index;
-  });
-  if (otherMacs.empty()) {
-    RadixSort(macs, 6);
-  } else {
+    if (otherMacs.empty()) {
+      RadixSort(macs, 6);
+      return;
+    }
     for (const Keyed& m : macs) otherMacs.push_back({m.Key, 0, m.Index, true});
     macs = {};
     std::sort(otherMacs.begin(), otherMacs.end(), [&](const SortKey& x, const SortKey& y) {
@@ -384,43 +389,89 @@ void NodeRegistry::SortNodes() {
                         : NodeTable[x.Index].MacText.compare(NodeTable[y.Index].MacText);
       return c != 0 ? c < 0 : x.Index < y.Index;
     });
-  }
-  std::vector<uint32_t> newPos(n + 1, 0);
+  };
+  const auto orderOthers = [&] {
+    addresses.reserve(ipv4Index_.Size());
+    names.reserve(nameIndex_.size());
+    for (uint32_t i = 1; i <= n; ++i) {
+      const NodeEntryRec& e = NodeTable[i];
+      if (e.IPv4 != 0) {
+        addresses.push_back({e.IPv4, i});
+      } else if (!e.Name.empty()) {
+        SortKey k;
+        k.Index = i;
+        const std::string_view name = e.Name;
+        for (size_t b = 0; b < 16; ++b) {
+          const uint64_t byte = b < name.size() ? static_cast<uint8_t>(name[b]) : 0;
+          (b < 8 ? k.Hi : k.Lo) |= byte << (8 * (7 - b % 8));
+        }
+        names.push_back(k);
+      }
+    }
+    RadixSort(addresses, 4);
+    std::sort(names.begin(), names.end(), [&](const SortKey& x, const SortKey& y) {
+      if (x.Hi != y.Hi) return x.Hi < y.Hi;
+      if (x.Lo != y.Lo) return x.Lo < y.Lo;
+      const int c = NodeTable[x.Index].Name.compare(NodeTable[y.Index].Name);
+      return c != 0 ? c < 0 : x.Index < y.Index;
+    });
+  };
+  SideBySide(twoCores, orderMacs, orderOthers);
+
+  // The entry each place takes, and the place each entry goes to.
+  std::vector<uint32_t> from(n + 1, 0);
   uint32_t place = 0;
-  for (const Keyed& k : addresses) newPos[k.Index] = ++place;
-  for (const SortKey& k : names) newPos[k.Index] = ++place;
-  for (const Keyed& k : macs) newPos[k.Index] = ++place;
-  for (const SortKey& k : otherMacs) newPos[k.Index] = ++place;
+  for (const Keyed& k : addresses) from[++place] = k.Index;
+  for (const SortKey& k : names) from[++place] = k.Index;
+  for (const Keyed& k : macs) from[++place] = k.Index;
+  for (const SortKey& k : otherMacs) from[++place] = k.Index;
   addresses = macs = {};
   names = otherMacs = {};
-  for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
-    auto& r = NodeStatTable[i];
-    if (r.MacNode <= n) r.MacNode = newPos[r.MacNode];
-    if (r.NetNode <= n) r.NetNode = newPos[r.NetNode];
-  }
+  std::vector<uint32_t> newPos(n + 1, 0);
+  for (uint32_t p = 1; p <= n; ++p) newPos[from[p]] = p;
+
+  // The entries to their places, in the table itself: a cycle of places
+  // at a time, each entry moved once (`from` marks the places done).
+  const auto moveEntries = [&] {
+    for (uint32_t p = 1; p <= n; ++p) {
+      if (from[p] == p) continue;
+      const NodeEntryRec moving = NodeTable[p];
+      for (uint32_t q = p;;) {
+        const uint32_t src = from[q];
+        from[q] = q;
+        if (src == p) {
+          NodeTable[q] = moving;
+          break;
+        }
+        NodeTable[q] = NodeTable[src];
+        q = src;
+      }
+    }
+  };
   // The addresses keep their entries, now at new places; the pairs keep
   // their numbers (so the address caches stay true) but are keyed by the
   // entries' places, so their indexes are made again (the pairs' own only
-  // when a station is registered after the sort).
-  const auto moved = [&](uint32_t v) { return v <= n ? newPos[v] : v; };
-  macIndex_.RemapValues(moved);
-  ipv4Index_.RemapValues(moved);
-  for (auto& [name, v] : nameIndex_) v = moved(v);
-  pairIndex_.Clear();
-  pairsIndexed_ = false;
-  firstNetPair_.assign(NodeTable.size(), 0);
-  for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
-    const auto& r = NodeStatTable[i];
-    if (r.NetNode != 0 && r.MacNode != 0) NoteNetworkPair(r.MacNode, i);
-  }
-  // The entries to their places, in the table itself: each swap puts one
-  // entry where it belongs (newPos serves as the scratch).
-  for (uint32_t i = 1; i <= n; ++i)
-    while (newPos[i] != i) {
-      const uint32_t j = newPos[i];
-      std::swap(NodeTable[i], NodeTable[j]);
-      std::swap(newPos[i], newPos[j]);
+  // when a station is registered after the sort). Only the entries' count
+  // is read from the table meanwhile.
+  const auto renumber = [&] {
+    for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
+      auto& r = NodeStatTable[i];
+      if (r.MacNode <= n) r.MacNode = newPos[r.MacNode];
+      if (r.NetNode <= n) r.NetNode = newPos[r.NetNode];
     }
+    const auto moved = [&](uint32_t v) { return v <= n ? newPos[v] : v; };
+    macIndex_.RemapValues(moved);
+    ipv4Index_.RemapValues(moved);
+    for (auto& [name, v] : nameIndex_) v = moved(v);
+    pairIndex_.Clear();
+    pairsIndexed_ = false;
+    firstNetPair_.assign(n + 1, 0);
+    for (uint32_t i = 1; i < NodeStatTable.size(); ++i) {
+      const auto& r = NodeStatTable[i];
+      if (r.NetNode != 0 && r.MacNode != 0) NoteNetworkPair(r.MacNode, i);
+    }
+  };
+  SideBySide(twoCores, moveEntries, renumber);
 }
 
 }  // namespace kestle
