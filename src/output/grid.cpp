@@ -148,7 +148,17 @@ NodeTexts::NodeTexts(const CaptureSession& s) {
   const uint32_t n = s.Nodes.NodeStatCount();
   ends_.reserve(size_t{n} + 2);
   ends_.push_back(0);
+  // The pairs' entries lie anywhere in the address table: each is asked of
+  // memory a few pairs ahead.
+  constexpr uint32_t kAhead = 16;
+  const auto& pairs = s.Nodes.NodeStatTable;
+  const auto& entries = s.Nodes.NodeTable;
   for (uint32_t i = 0; i <= n; ++i) {
+    if (i + kAhead <= n) {
+      const NodeStatRec& ahead = pairs[i + kAhead];
+      if (ahead.NetNode < entries.size()) __builtin_prefetch(&entries[ahead.NetNode]);
+      if (ahead.MacNode < entries.size()) __builtin_prefetch(&entries[ahead.MacNode]);
+    }
     AppendNodeText(text_, s, i);
     ends_.push_back(text_.size());
   }
