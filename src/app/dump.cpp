@@ -596,7 +596,7 @@ class TsvOutput : public FrameOutput {
   void WritePending() {
     const size_t half = pending_.size() / 2;
     auto format = [this](std::string& out, size_t from, size_t to) {
-      for (size_t i = from; i < to; ++i) rows_.AppendRow(out, pending_[i]);
+      rows_.AppendRows(out, std::span<const uint32_t>(pending_).subspan(from, to - from));
     };
     std::thread first;
     if (half >= kBatch / 4)

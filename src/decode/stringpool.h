@@ -31,6 +31,16 @@ class StringPool {
     const Span& t = texts_[r.Id - 1];
     return {blocks_[t.Block].data.get() + t.Offset, t.Length};
   }
+  // What Get(r) reads, asked of memory: where the text lies; then, once
+  // that is at hand, the text.
+  void PrefetchPlace(StrRef r) const {
+    if (r.Id != 0 && r.Id <= texts_.size()) __builtin_prefetch(&texts_[r.Id - 1]);
+  }
+  void PrefetchText(StrRef r) const {
+    if (r.Id == 0 || r.Id > texts_.size()) return;
+    const Span& t = texts_[r.Id - 1];
+    __builtin_prefetch(blocks_[t.Block].data.get() + t.Offset);
+  }
   // The number of texts stored: their StrRef::Id run from 1 to Count().
   uint32_t Count() const { return static_cast<uint32_t>(texts_.size()); }
   void Clear();

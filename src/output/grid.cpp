@@ -244,6 +244,32 @@ void BlankBreaks(char* p, char* const end) {
 
 FrameRowFormatter::FrameRowFormatter(const CaptureSession& s) : s_(s), nodes_(s) {}
 
+void FrameRowFormatter::AppendRows(std::string& out, std::span<const uint32_t> frames) const {
+  // On a capture of hundreds of thousands of stations and Descriptions, a
+  // row's texts lie anywhere in their tables: where each lies is asked for
+  // this many rows ahead, the text itself half as many.
+  constexpr size_t kAhead = 16;
+  const auto entry = [&](size_t i) -> const FrameTabRec* {
+    const uint32_t frame = frames[i];
+    return frame >= 1 && frame <= s_.FrameCount ? &s_.FrameTable[frame] : nullptr;
+  };
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (i + kAhead < frames.size())
+      if (const FrameTabRec* r = entry(i + kAhead)) {
+        nodes_.PrefetchPlace(r->SrcNode);
+        nodes_.PrefetchPlace(r->DstNode);
+        s_.Descriptions.PrefetchPlace(r->Description);
+      }
+    if (i + kAhead / 2 < frames.size())
+      if (const FrameTabRec* r = entry(i + kAhead / 2)) {
+        nodes_.PrefetchText(r->SrcNode);
+        nodes_.PrefetchText(r->DstNode);
+        s_.Descriptions.PrefetchText(r->Description);
+      }
+    AppendRow(out, frames[i]);
+  }
+}
+
 void FrameRowFormatter::AppendRow(std::string& out, uint32_t frame) const {
   if (frame < 1 || frame > s_.FrameCount) {
     out += "\t\t\t\t\t\t\t\t\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ class NodeTexts {
     return std::string_view(text_).substr(ends_[statIndex],
                                           ends_[statIndex + 1] - ends_[statIndex]);
   }
+  // What reading the text of an index looks at, asked of memory: where the
+  // text lies; then, once that is at hand, the text.
+  void PrefetchPlace(uint32_t statIndex) const {
+    if (size_t{statIndex} + 1 < ends_.size()) __builtin_prefetch(&ends_[statIndex]);
+  }
+  void PrefetchText(uint32_t statIndex) const {
+    if (size_t{statIndex} + 1 < ends_.size()) __builtin_prefetch(text_.data() + ends_[statIndex]);
+  }
 
  private:
   std::string text_;
@@ -48,6 +57,9 @@ class FrameRowFormatter {
  public:
   explicit FrameRowFormatter(const CaptureSession& s);
   void AppendRow(std::string& out, uint32_t frame) const;
+  // The rows of `frames` in turn, what each reads from the station texts
+  // and the Descriptions asked of memory a few rows ahead.
+  void AppendRows(std::string& out, std::span<const uint32_t> frames) const;
 
  private:
   const CaptureSession& s_;

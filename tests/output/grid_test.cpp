@@ -105,6 +105,14 @@ TEST(FrameRows, RowIsTheCellsWithBreaksBlanked) {
   std::string row;
   rows.AppendRow(row, 4);
   EXPECT_NE(row.find("0123456 89abcdef x"), std::string::npos) << row;
+  // A list of rows, in any order, with frames out of range and longer than
+  // the rows read ahead, is the rows one by one.
+  std::vector<uint32_t> frames;
+  for (uint32_t k = 0; k < 40; ++k) frames.push_back(k * 7 % (s.FrameCount + 2));
+  std::string each, all;
+  for (const uint32_t n : frames) rows.AppendRow(each, n);
+  rows.AppendRows(all, frames);
+  EXPECT_EQ(all, each);
 }
 
 TEST_F(GridFixture, TextExportLayout) {
