@@ -21,6 +21,10 @@ class FlatIndex {
       if (e.key == key) return e.value;
     }
   }
+  // Asks memory for the slot a Find of `key` looks at first.
+  void Prefetch(uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Slot(key)]);
+  }
   // Stores `value` (non-zero) for `key` unless the key is there already:
   // the first entry stays.
   void Insert(uint64_t key, uint32_t value) {

@@ -143,15 +143,21 @@ int CompareSessions(const CaptureSession& s, const NodeSessionRec& a, const Node
 
 bool ValidMode(int mode) { return mode >= 1 && mode <= 2 * kStatColumns; }
 
-// The shown rows that exist in the frame table.
+// The shown rows, 1 to ShownRows(s); ShownFrame gives a row's entry when
+// its frame exists in the frame table, else null.
+size_t ShownRows(const CaptureSession& s) {
+  return std::min<size_t>(s.VisibleCount, s.FrameOrder.empty() ? 0 : s.FrameOrder.size() - 1);
+}
+const FrameTabRec* ShownFrame(const CaptureSession& s, size_t row) {
+  const uint32_t frame = s.FrameOrder[row];
+  return frame >= 1 && frame <= s.FrameCount && frame < s.FrameTable.size() ? &s.FrameTable[frame]
+                                                                            : nullptr;
+}
 template <typename F>
 void ForShownFrames(const CaptureSession& s, F f) {
-  const size_t rows =
-      std::min<size_t>(s.VisibleCount, s.FrameOrder.empty() ? 0 : s.FrameOrder.size() - 1);
-  for (size_t row = 1; row <= rows; ++row) {
-    const uint32_t frame = s.FrameOrder[row];
-    if (frame >= 1 && frame <= s.FrameCount && frame < s.FrameTable.size()) f(s.FrameTable[frame]);
-  }
+  const size_t rows = ShownRows(s);
+  for (size_t row = 1; row <= rows; ++row)
+    if (const FrameTabRec* r = ShownFrame(s, row)) f(*r);
 }
 
 // Counts frame f in the session of `protocol` with `partner` among one
@@ -273,23 +279,60 @@ std::vector<std::vector<NodeSessionRec>> BuildAllNodeSessions(const CaptureSessi
   std::vector<std::vector<NodeSessionRec>> blocks;
   std::vector<uint32_t> blockStation;
   FlatIndex blockOf;  // station << 32 | partner -> block + 1
-  const auto count = [&](uint32_t pair, uint32_t partner, uint16_t protocol, const FrameTabRec& f) {
-    const uint64_t key = uint64_t{pair} << 32 | partner;
-    uint32_t block = blockOf.Find(key);
+  // A frame counts for its sender, with its receiver as the partner, and
+  // for its receiver the other way round: each a station, not the same.
+  const auto keys = [&](const FrameTabRec& f, uint64_t out[2]) {
+    const bool sender = f.SrcNode != 0 && f.SrcNode < pairs;
+    const bool receiver = f.DstNode != 0 && f.DstNode < pairs && f.DstNode != f.SrcNode;
+    out[0] = sender ? uint64_t{f.SrcNode} << 32 | f.DstNode : 0;
+    out[1] = receiver ? uint64_t{f.DstNode} << 32 | f.SrcNode : 0;
+  };
+  // `block` is the key's block when it was found ahead, else 0.
+  const auto count = [&](uint64_t key, uint32_t block, uint16_t protocol, const FrameTabRec& f) {
+    if (block == 0) block = blockOf.Find(key);
     if (block == 0) {
       blocks.emplace_back();
-      blockStation.push_back(pair);
+      blockStation.push_back(static_cast<uint32_t>(key >> 32));
       block = static_cast<uint32_t>(blocks.size());
       blockOf.Insert(key, block);
     }
-    CountSession(blocks[block - 1], partner, protocol, f);
+    CountSession(blocks[block - 1], static_cast<uint32_t>(key), protocol, f);
   };
-  ForShownFrames(s, [&](const FrameTabRec& f) {
-    const uint16_t protocol = s.Paths.ProtocolOf(f.Protocol);
-    if (f.SrcNode != 0 && f.SrcNode < pairs) count(f.SrcNode, f.DstNode, protocol, f);
-    if (f.DstNode != 0 && f.DstNode < pairs && f.DstNode != f.SrcNode)
-      count(f.DstNode, f.SrcNode, protocol, f);
-  });
+  // With hundreds of thousands of stations, each count would wait for
+  // memory three times (the index, the block, its sessions): rows ahead,
+  // the index slots are asked for, then the blocks found there (kept by
+  // row), then their sessions.
+  constexpr size_t kAhead = 16;
+  uint32_t found[kAhead][2] = {};
+  const size_t rows = ShownRows(s);
+  for (size_t row = 1; row <= rows; ++row) {
+    uint64_t k[2];
+    if (row + kAhead <= rows)
+      if (const FrameTabRec* a = ShownFrame(s, row + kAhead)) {
+        keys(*a, k);
+        for (const uint64_t key : k)
+          if (key != 0) blockOf.Prefetch(key);
+      }
+    if (row + kAhead / 2 <= rows)
+      if (const FrameTabRec* a = ShownFrame(s, row + kAhead / 2)) {
+        keys(*a, k);
+        uint32_t(&ahead)[2] = found[(row + kAhead / 2) % kAhead];
+        for (int side = 0; side < 2; ++side)
+          if (k[side] != 0 && (ahead[side] = blockOf.Find(k[side])) != 0)
+            __builtin_prefetch(&blocks[ahead[side] - 1]);
+      }
+    if (row + kAhead / 4 <= rows)
+      for (const uint32_t b : found[(row + kAhead / 4) % kAhead])
+        if (b != 0) __builtin_prefetch(blocks[b - 1].data());
+    uint32_t(&mine)[2] = found[row % kAhead];
+    if (const FrameTabRec* f = ShownFrame(s, row)) {
+      const uint16_t protocol = s.Paths.ProtocolOf(f->Protocol);
+      keys(*f, k);
+      for (int side = 0; side < 2; ++side)
+        if (k[side] != 0) count(k[side], mine[side], protocol, *f);
+    }
+    mine[0] = mine[1] = 0;
+  }
   std::vector<size_t> sizes(pairs, 0);
   for (size_t b = 0; b < blocks.size(); ++b) sizes[blockStation[b]] += blocks[b].size();
   std::vector<std::vector<NodeSessionRec>> out(pairs);

@@ -422,6 +422,12 @@ TEST(NodeSessions, AllStationsInOnePassAgreeWithEachStation) {
          {a, 0, 40, 0},
          {b, c, 40, ProtoTCP},
          {a, b, 40, ProtoUDP}});
+  // Enough rows that the pass reads ahead of the one it counts, with pairs
+  // met for the first time a few rows apart.
+  const uint32_t stations[] = {a, b, c, d, 0};
+  const uint16_t protocols[] = {ProtoTCP, ProtoUDP, ProtoARP};
+  for (uint32_t i = 0; i < 60; ++i)
+    t.Add(StatFrame{stations[i % 5], stations[(i * 3 + 1) % 5], 50 + i, protocols[i % 3]});
   const auto key = [](const NodeSessionRec& r) {
     return std::tuple(r.Partner, r.SessionProtocol, r.FramesFrom, r.BytesFrom, r.FramesTo,
                       r.BytesTo);
