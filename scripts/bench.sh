@@ -13,7 +13,8 @@
 # --40m    also a 40,000,000-frame capture (about 29 GB of disk, plain only)
 # --no-4m  leave out the 4,000,000-frame captures
 # Each time is the wall-clock time of the whole command (start, load and
-# output), measured with /usr/bin/time; "peak" is its maximum resident size.
+# output), to the millisecond; "peak" is its maximum resident size, from
+# /usr/bin/time.
 # After the table, kestle-bench-grid times what the window does after the
 # load of the 1,000,000-frame capture (sorting every column, the statistics),
 # and kestle-bench-window, when the desktop program is built, times the
@@ -68,11 +69,16 @@ declare -A secs peak
 rows=()
 # measure KEY RUNS CMD...: best wall-clock time and the peak of that run.
 measure() {
-  local key=$1 n=$2 best="" mem="" i s m
+  local key=$1 n=$2 best="" mem="" i s m t0 t1
   shift 2
   for ((i = 0; i < n; i++)); do
-    /usr/bin/time -o "$data/time.out" -f '%e %M' "$@" >/dev/null 2>&1 || true
-    read -r s m < <(tail -1 "$data/time.out")
+    # The wall-clock time to the millisecond (time's own has hundredths:
+    # too coarse for the ratio of two loads a fifth of a second long).
+    t0=$(date +%s%N)
+    /usr/bin/time -o "$data/time.out" -f '%M' "$@" >/dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    s=$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.3f", (b - a) / 1e9}')
+    read -r m < <(tail -1 "$data/time.out")
     if [ -z "$best" ] || awk -v a="$s" -v b="$best" 'BEGIN{exit !(a<b)}'; then best=$s; mem=$m; fi
   done
   secs[$key]=$best
