@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "decode/addresses.h"
@@ -332,7 +333,15 @@ void SideBySide(bool twoCores, const Beside& beside, const Here& here) {
     here();
     return;
   }
-  std::thread t(beside);
+  std::thread t;
+  try {
+    t = std::thread(beside);
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+    beside();
+    here();
+    return;
+  }
   here();
   t.join();
 }

@@ -1,5 +1,7 @@
 #include "decode/station_queue.h"
 
+#include <system_error>
+
 namespace kestle {
 
 uint32_t RegisterStation(NodeRegistry& nodes, const uint8_t* mac, uint32_t ipv4,
@@ -33,8 +35,14 @@ void StationQueue::HandOver() {
   if (!thread_.joinable()) {
     Register(*filling_);
     filling_->Count = 0;
-    if (beside_ && std::thread::hardware_concurrency() > 1)
-      thread_ = std::thread(&StationQueue::Work, this);
+    if (beside_ && std::thread::hardware_concurrency() > 1) {
+      try {
+        thread_ = std::thread(&StationQueue::Work, this);
+      } catch (const std::system_error&) {
+        // No thread to be had: the batches are registered here.
+        beside_ = false;
+      }
+    }
     return;
   }
   Batch* next = nullptr;
