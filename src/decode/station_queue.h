@@ -49,8 +49,8 @@ class StationQueue {
   StationQueue(const StationQueue&) = delete;
   StationQueue& operator=(const StationQueue&) = delete;
 
-  // Full batches go to a thread of their own from the first one on (when
-  // there is a second core).
+  // Full batches go to a thread of their own from the second one on (when
+  // there is a second core); the first is registered here.
   void Beside() { beside_ = true; }
   // The next station, to be filled in by the caller.
   Station& Add() {

@@ -36,11 +36,7 @@ class StringPool {
   void PrefetchPlace(StrRef r) const {
     if (r.Id != 0 && r.Id <= texts_.size()) __builtin_prefetch(&texts_[r.Id - 1]);
   }
-  void PrefetchText(StrRef r) const {
-    if (r.Id == 0 || r.Id > texts_.size()) return;
-    const Span& t = texts_[r.Id - 1];
-    __builtin_prefetch(blocks_[t.Block].data.get() + t.Offset);
-  }
+  void PrefetchText(StrRef r) const { __builtin_prefetch(Get(r).data()); }
   // The number of texts stored: their StrRef::Id run from 1 to Count().
   uint32_t Count() const { return static_cast<uint32_t>(texts_.size()); }
   void Clear();

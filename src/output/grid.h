@@ -39,9 +39,7 @@ class NodeTexts {
   void PrefetchPlace(uint32_t statIndex) const {
     if (size_t{statIndex} + 1 < ends_.size()) __builtin_prefetch(&ends_[statIndex]);
   }
-  void PrefetchText(uint32_t statIndex) const {
-    if (size_t{statIndex} + 1 < ends_.size()) __builtin_prefetch(text_.data() + ends_[statIndex]);
-  }
+  void PrefetchText(uint32_t statIndex) const { __builtin_prefetch((*this)[statIndex].data()); }
 
  private:
   std::string text_;
