@@ -103,7 +103,7 @@ void WriteCapture(const std::string& path, std::span<const uint8_t> data) {
 void ShowFrames(CaptureSession& s, const Environment& env) {
   NullBuffer buffer;
   std::ostream out(&buffer);
-  DecodeContext c(s, env);
+  SessionContext c(s, env);
   DetailTree tree, print(true);
   TextExportWriter text(out, s, true, true);
   text.WriteTitle(s.FileName(), "date");

@@ -697,7 +697,7 @@ int NothingSelected(std::ostream& err) {
 // Returns the output's exit status.
 int WriteFrames(CaptureSession& s, Environment& env, FrameOutput& output,
                 const std::vector<uint32_t>& frames) {
-  DecodeContext ctx(s, env);
+  SessionContext ctx(s, env);
   DetailTree tree(/*printMode=*/true);
   for (const uint32_t frame : frames) {
     // A frame that cannot be read again shows neither a tree nor bytes.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace kestle {
 
@@ -35,7 +37,7 @@ constexpr uint16_t kLinkTypeEthernet = 1;
 struct FrameHeaderRec {
   int64_t Ticks = 0;
   uint8_t TimeDay = 0;    // Sniffer only
-  uint32_t Size = 0;      // captured bytes in RawFrame
+  uint32_t Size = 0;      // captured bytes
   uint8_t Fs = 0;         // Sniffer frame status
   uint8_t Flags = 0;      // Sniffer flags
   uint32_t TrueSize = 0;  // length on the wire; 0 = same as Size
@@ -54,6 +56,19 @@ struct FrameHeaderRec {
   uint16_t TimeLow() const { return static_cast<uint16_t>(Ticks & 0xFFFF); }
   uint16_t TimeMid() const { return static_cast<uint16_t>((Ticks >> 16) & 0xFFFF); }
   uint8_t TimeHigh() const { return static_cast<uint8_t>((Ticks >> 32) & 0xFF); }
+};
+
+// A frame read again from its record, into a buffer its caller owns:
+// the normalised header and Header.Size bytes.
+struct FrameDataRec {
+  FrameHeaderRec Header;
+  std::vector<uint8_t> Bytes;
+  std::span<const uint8_t> View() const { return Bytes; }
+  uint32_t Size() const { return static_cast<uint32_t>(Bytes.size()); }
+  void Clear() {
+    Header = FrameHeaderRec{};
+    Bytes.clear();
+  }
 };
 
 }  // namespace kestle

@@ -134,10 +134,7 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   inPlace_ = true;
   reader->Load(*this);
   inPlace_ = false;
-  if (frameView_) {
-    std::memcpy(RawFrame.data(), frameView_, frameViewLen_);
-    frameView_ = nullptr;
-  }
+  ForgetFrame();
   File.StopReadAhead();
   sink_ = nullptr;
   observer_ = nullptr;
@@ -165,13 +162,21 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   return true;
 }
 
-bool CaptureInput::Reread(uint64_t recordPos) {
+bool CaptureInput::Reread(uint64_t recordPos, uint32_t capLen, FrameDataRec& out) {
   const CaptureReader* reader = ReaderFor(Format);
   CurrentRecordPos = recordPos;
-  if (!File.IsOpen() || !reader || !File.Seek(recordPos) || !reader->Reread(*this)) {
+  const bool read =
+      File.IsOpen() && reader && File.Seek(recordPos) && reader->Reread(*this) &&
+      FrameHeader.Size == capLen;
+  if (!read) {
     ForgetFrame();
+    out.Clear();
     return false;
   }
+  const std::span<const uint8_t> bytes = RecordBytes();
+  out.Header = FrameHeader;
+  out.Bytes.assign(bytes.begin(), bytes.end());
+  ForgetFrame();
   return true;
 }
 
@@ -249,7 +254,7 @@ void CaptureInput::AddFrame(uint32_t seconds, uint32_t micro) {
   f.RelTime = t - FirstFrameTicks;
   f.Seconds = seconds;
   f.Micro = micro;
-  f.Bytes = FrameBytes();
+  f.Bytes = RecordBytes();
   sink_->AddFrame(f);
 }
 

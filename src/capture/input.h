@@ -133,23 +133,14 @@ class CaptureInput {
   // frames to the sink before it failed; they count for nothing.
   bool Load(const std::string& name, const LoadOptions& options, FrameSink& sink,
             LoadObserver* observer = nullptr);
-  // Reads the record at `recordPos` again into FrameHeader/RawFrame. False,
-  // with no frame held, when it cannot be read or holds no frame.
-  bool Reread(uint64_t recordPos);
+  // Reads the frame of the record at `recordPos` again into `out`, the
+  // caller's own. False (`out` emptied) when it cannot be read, holds no
+  // frame, or holds other than `capLen` captured bytes (the length the
+  // load found there).
+  bool Reread(uint64_t recordPos, uint32_t capLen, FrameDataRec& out);
   // Closes the file.
   void Close();
 
-  // The bytes of the frame read last (empty when none is held), never more
-  // than were read.
-  std::span<const uint8_t> FrameBytes() const {
-    if (frameView_) return {frameView_, std::min<size_t>(FrameHeader.Size, frameViewLen_)};
-    return {RawFrame.data(), std::min<size_t>(FrameHeader.Size, RawFrame.size())};
-  }
-  // Forgets the frame read last.
-  void ForgetFrame() {
-    FrameHeader = FrameHeaderRec{};
-    frameView_ = nullptr;
-  }
   // A message about the file: `text` as its first line; the second names
   // the file and then `detail` or, after a failure of the system, its
   // reason ("name: No such file or directory").
@@ -161,6 +152,13 @@ class CaptureInput {
 
   // ---- used by the readers
   const LoadOptions& Options() const { return options_; }
+  // The record being read: its normalised header (FakeFrame) and, after
+  // ReadFrameBytes, its bytes. Valid inside a reader's call only.
+  FrameHeaderRec& RecordHeader() { return FrameHeader; }
+  std::span<const uint8_t> RecordBytes() const {
+    if (frameView_) return {frameView_, std::min<size_t>(FrameHeader.Size, frameViewLen_)};
+    return {RawFrame.data(), std::min<size_t>(FrameHeader.Size, RawFrame.size())};
+  }
   void AcceptFile();  // the reader accepted the header
   bool TakesLinkType(uint16_t linkType) const { return sink_ && sink_->TakesLinkType(linkType); }
   // The link type of the frames read from here on (FakeFrame sets it in
@@ -283,11 +281,15 @@ class CaptureInput {
   unsigned LoadPercent = 0;
   uint64_t LoadStep = 1;
 
-  // ---- the frame read last
-  FrameHeaderRec FrameHeader;
-  std::vector<uint8_t> RawFrame;  // kMaxFrameLength bytes; FrameHeader.Size valid
 
  private:
+  void ForgetFrame() {
+    FrameHeader = FrameHeaderRec{};
+    frameView_ = nullptr;
+  }
+  // The record being read.
+  FrameHeaderRec FrameHeader;
+  std::vector<uint8_t> RawFrame;  // kMaxFrameLength bytes; FrameHeader.Size valid
   void LookUpBias(int64_t block, int64_t utc);
 
   Notifier& notifier_;

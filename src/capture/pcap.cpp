@@ -48,9 +48,9 @@ bool ReadRecordHeader(CaptureInput& s, PcapRecord& r) {
 void FakeRecord(CaptureInput& s, const PcapRecord& r) {
   const int64_t ticks = (static_cast<int64_t>(r.Seconds) - s.DayBase) * 1000000 + r.Micro;
   s.FakeFrame(ticks, r.InclLen, r.OrigLen);
-  s.FrameHeader.UtcSeconds = r.Seconds;
-  s.FrameHeader.Nanos = r.Nanos;
-  s.FrameHeader.TimeDigits = s.PcapNano ? 9 : 6;
+  s.RecordHeader().UtcSeconds = r.Seconds;
+  s.RecordHeader().Nanos = r.Nanos;
+  s.RecordHeader().TimeDigits = s.PcapNano ? 9 : 6;
 }
 
 }  // namespace

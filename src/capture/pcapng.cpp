@@ -278,10 +278,10 @@ void FakePacket(CaptureInput& s, const Packet& p, int64_t seconds, uint32_t micr
   const PcapngInterface& i = *InterfaceOf(s.Pcapng, p.Section, p.Interface);
   s.SetLinkType(i.LinkType, s.Pcapng.Sections[p.Section].BigEndian);
   s.FakeFrame((seconds - s.DayBase) * 1000000 + micro, p.CapLen, p.OrigLen);
-  s.FrameHeader.UtcSeconds = seconds;
-  s.FrameHeader.Nanos = nanos;
-  s.FrameHeader.TimeDigits = digits;
-  s.FrameHeader.SnapLength = i.SnapLength;
+  s.RecordHeader().UtcSeconds = seconds;
+  s.RecordHeader().Nanos = nanos;
+  s.RecordHeader().TimeDigits = digits;
+  s.RecordHeader().SnapLength = i.SnapLength;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // One reader per capture format. A reader's Load is entered with the file
 // open and positioned after the 17 bytes read for detection; its Reread
 // reads the record at the current position (CurrentRecordPos) into
-// FrameHeader/RawFrame again.
+// the caller's buffer again (CaptureInput::Reread).
 #pragma once
 
 #include "capture/frame.h"

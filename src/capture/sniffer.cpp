@@ -47,7 +47,7 @@ bool ReadFrameBody(CaptureInput& s, uint32_t bodyLength) {
   const uint32_t trueSize = GetLE16(h + f::kTrueSize);
   // A Size beyond the body is the frame's length on the wire.
   s.FakeFrame(ticks, captured, trueSize != 0 ? trueSize : (size > captured ? size : 0));
-  FrameHeaderRec& fh = s.FrameHeader;
+  FrameHeaderRec& fh = s.RecordHeader();
   fh.TimeDay = h[f::kTimeDay];
   fh.Fs = h[f::kFs];
   fh.Flags = h[f::kFlags];
@@ -120,7 +120,7 @@ void ReadSnifferFile(CaptureInput& s) {
       },
       [&] {
         const uint64_t us =
-            sniffer::TicksToMicroseconds(static_cast<uint64_t>(s.FrameHeader.Ticks), tickPs);
+            sniffer::TicksToMicroseconds(static_cast<uint64_t>(s.RecordHeader().Ticks), tickPs);
         s.AddFrame(static_cast<uint32_t>(dayStart + static_cast<int64_t>(us / 1000000)),
                    static_cast<uint32_t>(us % 1000000));
       });

@@ -6,18 +6,14 @@
 #include "decode/config/environment.h"
 #include "decode/dispatch.h"
 #include "decode/frame_table.h"
-#include "decode/session.h"
 
 namespace kestle {
 
-DecodeContext::DecodeContext(ProtocolPathTable& paths, NodeRegistry& nodes, DecoderState& decoders,
+DecodeContext::DecodeContext(ProtocolPathTable& paths, NodeRegistry& nodes, UnitStates& states,
                              const Environment& env)
-    : Paths(paths), Nodes(nodes), Decoders(decoders), Env(env), Set(env.settings), stations_(nodes) {
+    : Paths(paths), Nodes(nodes), States(states), Env(env), Set(env.settings) {
   ended_.Ended = true;
 }
-
-DecodeContext::DecodeContext(CaptureSession& session, const Environment& env)
-    : DecodeContext(session.Paths, session.Nodes, session.Decoders, env) {}
 
 void DecodeContext::LoadFrame(const uint8_t* data, uint32_t len) {
   len = std::min(len, kMaxFrameLength);
@@ -43,6 +39,7 @@ void DecodeContext::StartFrame(const uint8_t* data, uint32_t len) {
   Carrier = Transport::None;
   Ip = {};
   SrcPort = DstPort = 0;
+  Stream = {};
   Depth = Nesting = 0;
   Truncated = false;
 }
@@ -67,28 +64,35 @@ uint32_t DecodeContext::RegisterNodeIPv6(const uint8_t mac[6], const uint8_t add
   return Nodes.RegisterNodeIPv6(NamesMac(mac) ? mac : nullptr, addr);
 }
 
-StationQueue::Station& DecodeContext::AddLater(StationQueue::Kind what, uint32_t* out,
-                                               const uint8_t mac[6]) {
-  StationQueue::Station& l = stations_.Add();
-  l.What = what;
-  l.Out = out;
-  if (what != StationQueue::Kind::MacAlone) *out = kLaterStation;
-  l.NamesMac = NamesMac(mac);
-  std::memcpy(l.Mac, mac, 6);
-  return l;
+void DecodeContext::Name(NamedStation& s, NamedStation::Kind what, uint32_t* out,
+                         const uint8_t mac[6]) {
+  s.What = what;
+  s.Out = out;
+  if (what != NamedStation::Kind::MacAlone) *out = kLaterStation;
+  s.NamesMac = NamesMac(mac);
+  std::memcpy(s.Mac, mac, 6);
+  if (namer_)
+    namer_->Later(s);
+  else
+    RegisterNamedStation(Nodes, s);
 }
 
 void DecodeContext::RegisterNodeLater(uint32_t* out, const uint8_t mac[6], uint32_t ipv4) {
-  AddLater(StationQueue::Kind::IPv4, out, mac).IPv4 = ipv4;
+  NamedStation s;
+  s.IPv4 = ipv4;
+  Name(s, NamedStation::Kind::IPv4, out, mac);
 }
 
 void DecodeContext::RegisterNodeIPv6Later(uint32_t* out, const uint8_t mac[6],
                                           const uint8_t addr[16]) {
-  std::memcpy(AddLater(StationQueue::Kind::IPv6, out, mac).Addr, addr, 16);
+  NamedStation s;
+  std::memcpy(s.Addr, addr, 16);
+  Name(s, NamedStation::Kind::IPv6, out, mac);
 }
 
 void DecodeContext::RegisterMacLater(uint32_t* out, const uint8_t mac[6]) {
-  AddLater(StationQueue::Kind::MacAlone, out, mac);
+  NamedStation s;
+  Name(s, NamedStation::Kind::MacAlone, out, mac);
 }
 
 NodeEntryRec* DecodeContext::NetworkNode(bool source) const {

@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "capture/frame.h"
-#include "decode/decoder_state.h"
+#include "decode/conversations.h"
 #include "decode/registry.h"
-#include "decode/station_queue.h"
+#include "decode/station_names.h"
+#include "decode/taps.h"
 #include "decode/tree.h"
+#include "decode/unit_state.h"
 
 namespace kestle {
 
-class CaptureSession;
 struct Environment;
 struct FrameTabRec;
 struct Settings;
@@ -41,6 +42,7 @@ constexpr int kMaxNesting = 8;
 // network order, the rest stays zero.
 struct IpAddressPair {
   uint8_t Version = 0;  // 4 or 6; 0 = no IP header decoded yet
+  bool Fragment = false;  // the datagram was sent in fragments: this frame holds a part
   std::array<uint8_t, 16> Src{};
   std::array<uint8_t, 16> Dst{};
 };
@@ -57,12 +59,10 @@ struct LayerState {
 
 class DecodeContext {
  public:
-  // The registries and cross-frame state of the open capture that the
-  // decoders fill (summary pass) and read (trees).
-  DecodeContext(ProtocolPathTable& paths, NodeRegistry& nodes, DecoderState& decoders,
+  // The registries and the units' cross-frame state of the open capture
+  // that the decoders fill (summary pass) and read (trees).
+  DecodeContext(ProtocolPathTable& paths, NodeRegistry& nodes, UnitStates& states,
                 const Environment& env);
-  // The same, over the tables of a capture session.
-  DecodeContext(CaptureSession& session, const Environment& env);
   // PacketBuf may point into the context's own bytes.
   DecodeContext(const DecodeContext&) = delete;
   DecodeContext& operator=(const DecodeContext&) = delete;
@@ -188,17 +188,29 @@ class DecodeContext {
   static constexpr uint32_t kLaterStation = UINT32_MAX;
   // The station of the MAC alone, in `*out` unless that holds one by then.
   void RegisterMacLater(uint32_t* out, const uint8_t mac[6]);
-  // Registers the stations named for later; until then only the queue
+  // Registers the stations named for later; until then only the namer
   // touches the registry.
-  void ResolveStations() const { stations_.Settle(); }
-  // The load: the stations named for later are registered on a second
-  // core, beside the summary pass.
-  void RegisterStationsBeside() { stations_.Beside(); }
+  void ResolveStations() const {
+    if (namer_) namer_->Settle();
+  }
+  // Where the stations named for later wait (the load's queue); without
+  // one they are registered at once.
+  void NameStationsWith(StationNamer* namer) { namer_ = namer; }
   // One end of the innermost IP header's conversation, `addr` (Ip.Src or
   // Ip.Dst) with a port: the key of TCP sessions and TFTP transfers.
-  TcpEndpoint Endpoint(const std::array<uint8_t, 16>& addr, uint16_t port) const {
+  EndpointRec Endpoint(const std::array<uint8_t, 16>& addr, uint16_t port) const {
     return {Ip.Version, addr, port};
   }
+
+  // ---- what units publish (summary pass)
+  // Whether anyone listens, and the publishing.
+  bool Tapped() const { return Taps != nullptr && !Taps->Empty(); }
+  template <class Tap>
+  void Publish(const Tap& t) const {
+    if (Taps) Taps->Publish(*this, t);
+  }
+  // The stream the frame belongs to (the innermost transport's).
+  void SetStream(StreamKind kind, uint32_t number) { Stream = FrameStreamRef::Of(kind, number); }
   // The network entry (NodeTable) of the frame's sender or receiver: in the
   // summary pass from the entry being filled, when a frame is shown from the
   // entry its load gave it. nullptr when the frame has no such station.
@@ -207,7 +219,7 @@ class DecodeContext {
   // ---- state
   ProtocolPathTable& Paths;
   NodeRegistry& Nodes;
-  DecoderState& Decoders;
+  UnitStates& States;  // each stateful unit's slot
   const Environment& Env;
   const Settings& Set;
 
@@ -241,6 +253,10 @@ class DecodeContext {
   bool PrintMode = false;
   // Tree mode: the entry of the frame shown, for its stations.
   const FrameTabRec* Shown = nullptr;
+  // Summary pass: the listeners of the pass (none: nothing is published),
+  // and the stream the frame belongs to so far.
+  const TapSet* Taps = nullptr;
+  FrameStreamRef Stream;
 
   // The line the field writer returns when it adds none: it takes no lines.
   DetailNode* EndedLine() const { return &ended_; }
@@ -248,8 +264,8 @@ class DecodeContext {
  private:
   static constexpr uint8_t kNoBytes[1] = {0};
   void StartFrame(const uint8_t* data, uint32_t len);
-  StationQueue::Station& AddLater(StationQueue::Kind what, uint32_t* out, const uint8_t mac[6]);
-  mutable StationQueue stations_;
+  void Name(NamedStation& s, NamedStation::Kind what, uint32_t* out, const uint8_t mac[6]);
+  StationNamer* namer_ = nullptr;
   std::vector<uint8_t> own_;  // the bytes LoadFrame copied
   mutable DetailNode ended_;
   uint8_t Miss() const {

@@ -48,19 +48,19 @@ std::string TimeDelta(const LocaleInfo& locale, const CaptureSession& s, uint32_
 
 bool BuildFrameTree(CaptureSession& s, DecodeContext& c, DetailTree& tree, uint32_t n) {
   tree.Clear();
-  const uint32_t len = s.ReadFrame(n);
+  FrameDataRec frame;
+  const uint32_t len = s.ReadFrame(n, frame);
   if (n < 1 || n > s.FrameCount || (len == 0 && s.FrameTable[n].CapLen != 0)) {
     // Nothing of a frame that could not be read, nor of the one before it.
     c.LoadFrame(nullptr, 0);
     return false;
   }
-  const FrameHeaderRec& h = s.Input.FrameHeader;
+  const FrameHeaderRec& h = frame.Header;
   const FrameTabRec& rec = s.FrameTable[n];
   const FrameArrival arrival = s.Arrival(n);
   const LocaleInfo& locale = c.Env.Locale;
 
-  const std::span<const uint8_t> bytes = s.Input.FrameBytes();
-  c.LoadFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  c.LoadFrame(frame.Bytes.data(), frame.Size());
   c.FrameNo = n;
   c.Rec = nullptr;
   c.Shown = &rec;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include "decode/unit_state.h"
 
 namespace kestle {
 
@@ -186,6 +187,10 @@ struct SignatureEntry {
   DecoderUnit Unit;
 };
 std::span<const SignatureEntry> SignatureTable();
+
+// ---- the units' state across frames (unit_states.cpp): a slot for each
+// line, in its order, made by the capture's owner (UnitStates).
+std::span<const UnitStateRec> UnitStateTable();
 // The unit of the first signature that the bytes at `at` of the current
 // layer start with; nullptr when none does.
 const DecoderUnit* SignatureUnit(const DecodeContext& c, size_t at = 0);

@@ -115,7 +115,6 @@ struct NodeEntryRec {
   StationText Name;      // network entry: another address as text (IPv6)
   StationText HostName;  // written by NodeRegistry::SetHostName
   uint32_t IPv4 = 0;  // network entry: IPv4 address (first octet high)
-  uint8_t TN3270Host = 0;
 };
 
 struct NodeStatRec {

@@ -3,6 +3,7 @@
 #include "decode/config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
+#include "decode/station_queue.h"
 #include "decode/summary.h"
 
 #if defined(__GLIBC__)
@@ -33,7 +34,13 @@ void ShareOneHeap() {
 // the summary pass.
 class CaptureSession::SummarySink final : public FrameSink {
  public:
-  explicit SummarySink(CaptureSession& s) : s_(s), c_(s, s.Env) { c_.RegisterStationsBeside(); }
+  explicit SummarySink(CaptureSession& s)
+      : s_(s), queue_(s.Nodes), c_(s.Paths, s.Nodes, s.States, s.Env) {
+    // The stations named for later are registered on a second core,
+    // beside the summary pass.
+    queue_.Beside();
+    c_.NameStationsWith(&queue_);
+  }
   // The stations the last frames named are registered before the load's
   // end is seen.
   ~SummarySink() override { c_.ResolveStations(); }
@@ -44,6 +51,7 @@ class CaptureSession::SummarySink final : public FrameSink {
     c_.ResolveStations();
     s_.FrameTable.reserve(n + 1);
     s_.FrameOrder.reserve(n + 1);
+    s_.FrameStreams.reserve(n + 1);
   }
 
   bool TakesLinkType(uint16_t linkType) const override { return DecodesLinkType(linkType); }
@@ -55,17 +63,20 @@ class CaptureSession::SummarySink final : public FrameSink {
     if (s_.FrameTable.size() != n || s_.FrameTable.size() == s_.FrameTable.capacity())
       c_.ResolveStations();
     // The tables hold entries 0..n - 1 (a load starts from entry 0 alone).
-    if (s_.FrameTable.size() != n || s_.FrameOrder.size() != n) {
+    if (s_.FrameTable.size() != n || s_.FrameOrder.size() != n || s_.FrameStreams.size() != n) {
       s_.FrameTable.resize(n);
       s_.FrameOrder.resize(n);
+      s_.FrameStreams.resize(n);
     }
     s_.FrameTable.emplace_back();
     s_.FrameOrder.push_back(n);
     ProcessFrame(s_, c_, frame);
+    s_.FrameStreams.push_back(c_.Stream);
   }
 
  private:
   CaptureSession& s_;
+  StationQueue queue_;
   DecodeContext c_;
 };
 
@@ -78,7 +89,7 @@ LoadOptions LoadOptionsOf(const Environment& env) {
 }
 
 CaptureSession::CaptureSession(const Environment& env, Notifier& notifier)
-    : Env(env), Input(notifier) {
+    : Env(env), Input(notifier), States(UnitStateTable()) {
   ResetTables();
 }
 
@@ -88,13 +99,16 @@ void CaptureSession::ResetTables() {
   FrameTable.clear();
   FrameTable.shrink_to_fit();
   FrameTable.resize(1);
+  FrameStreams.clear();
+  FrameStreams.shrink_to_fit();
+  FrameStreams.resize(1);
   Times.Clear();
   FrameOrder.SetIdentity(0);
   FrameCount = VisibleCount = SelectedFrame = 0;
   Descriptions.Clear();
   Paths.Clear();
   Nodes.Clear();
-  Decoders.Clear();
+  States.Clear();
 }
 
 void CaptureSession::Close() {
@@ -121,6 +135,7 @@ bool CaptureSession::OpenSnifferFile(const std::string& name, LoadObserver* obse
   // hold them twice (the load's peak).
   FrameTable.resize(FrameCount + 1);
   FrameOrder.resize(FrameCount + 1);
+  FrameStreams.resize(FrameCount + 1);
   VisibleCount = FrameCount;
   if (Nodes.NodeCount() != 0) Nodes.SortNodes();
   // What only speeds up registering stations and adding Descriptions is
@@ -131,18 +146,17 @@ bool CaptureSession::OpenSnifferFile(const std::string& name, LoadObserver* obse
   return true;
 }
 
-uint32_t CaptureSession::ReadFrame(uint32_t n) {
+uint32_t CaptureSession::ReadFrame(uint32_t n, FrameDataRec& out) {
   if (n < 1 || n > FrameCount || !Input.File.IsOpen()) {
-    Input.ForgetFrame();
+    out.Clear();
     return 0;
   }
   const FrameTabRec& rec = FrameTable[n];
-  if (!Input.Reread(rec.RecordPos) || Input.FrameHeader.Size != rec.CapLen) {
-    Input.ForgetFrame();
+  if (!Input.Reread(rec.RecordPos, rec.CapLen, out)) {
     Input.Notify(msg::kReadError);
     return 0;
   }
-  return Input.FrameHeader.Size;
+  return out.Size();
 }
 
 }  // namespace kestle

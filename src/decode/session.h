@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "capture/input.h"
-#include "decode/decoder_state.h"
+#include "decode/context.h"
+#include "decode/conversations.h"
 #include "decode/frame_table.h"
 #include "decode/registry.h"
 #include "decode/stringpool.h"
+#include "decode/unit_state.h"
 
 namespace kestle {
 
@@ -41,11 +43,17 @@ class CaptureSession {
   // Closes the file and empties every table.
   void Close();
 
-  // Reads frame n (1..FrameCount) again and returns its captured length;
-  // its bytes are then Input.FrameBytes(). 0, with no frame held, when n is
-  // no frame, and 0 and a message when the record cannot be read or no
-  // longer matches the frame table.
-  uint32_t ReadFrame(uint32_t n);
+  // Reads frame n (1..FrameCount) again into `out`, the caller's own, and
+  // returns its captured length. 0 (`out` emptied) when n is no frame, and
+  // 0 and a message when the record cannot be read or no longer matches
+  // the frame table.
+  uint32_t ReadFrame(uint32_t n, FrameDataRec& out);
+  // The same, into a buffer of its own.
+  FrameDataRec ReadFrame(uint32_t n) {
+    FrameDataRec out;
+    ReadFrame(n, out);
+    return out;
+  }
 
   // The arrival of frame n (1..FrameCount); 0 for no frame.
   FrameArrival Arrival(uint32_t frame) const {
@@ -73,14 +81,30 @@ class CaptureSession {
   uint32_t SelectedFrame = 0;
   StringPool Descriptions;
 
+  // The stream each frame belongs to (entry 0 unused), beside the table.
+  std::vector<FrameStreamRef> FrameStreams;
+  FrameStreamRef StreamOf(uint32_t frame) const {
+    return frame < FrameStreams.size() ? FrameStreams[frame] : FrameStreamRef{};
+  }
+
   // ---- registries
   ProtocolPathTable Paths;
   NodeRegistry Nodes;
-  DecoderState Decoders;
+  // The state each stateful unit keeps across frames (TCP streams and
+  // sessions, TFTP transfers, ...), a slot per unit.
+  UnitStates States;
 
  private:
   class SummarySink;
   void ResetTables();
+};
+
+// A decode over the tables of a capture session: a frame shown, printed
+// or searched.
+class SessionContext : public DecodeContext {
+ public:
+  SessionContext(CaptureSession& s, const Environment& env)
+      : DecodeContext(s.Paths, s.Nodes, s.States, env) {}
 };
 
 // The load settings of the environment.

@@ -4,13 +4,6 @@
 
 namespace kestle {
 
-uint32_t RegisterStation(NodeRegistry& nodes, const uint8_t* mac, uint32_t ipv4,
-                         std::string_view name) {
-  if (mac) return nodes.RegisterNode(mac, ipv4, name);
-  if (ipv4 == 0 && name.empty()) name = "0.0.0.0";
-  return nodes.RegisterNode(nullptr, ipv4, name);
-}
-
 StationQueue::~StationQueue() {
   if (!thread_.joinable()) return;
   {
@@ -109,20 +102,6 @@ void StationQueue::Register(Batch& b) {
   }
 }
 
-void StationQueue::Register(const Station& s) {
-  const uint8_t* mac = s.NamesMac ? s.Mac : nullptr;
-  switch (s.What) {
-    case Kind::IPv4:
-      *s.Out = RegisterStation(nodes_, mac, s.IPv4, {});
-      break;
-    case Kind::IPv6:
-      *s.Out = nodes_.RegisterNodeIPv6(mac, s.Addr);
-      break;
-    case Kind::MacAlone:
-      // Unless something named the station by then.
-      if (*s.Out == 0 && mac) *s.Out = nodes_.RegisterNode(mac, 0, {});
-      break;
-  }
-}
+void StationQueue::Register(const Station& s) { RegisterNamedStation(nodes_, s); }
 
 }  // namespace kestle

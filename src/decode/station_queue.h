@@ -21,31 +21,18 @@
 #include <vector>
 
 #include "decode/registry.h"
+#include "decode/station_names.h"
 
 namespace kestle {
 
-// The station a frame names: by the MAC when `mac` is not null, with the
-// network address; a station without a MAC and without an IPv4 address or
-// a name is the IPv4 address 0.0.0.0 (a DHCP client's, an ARP probe's).
-uint32_t RegisterStation(NodeRegistry& nodes, const uint8_t* mac, uint32_t ipv4,
-                         std::string_view name);
-
-class StationQueue {
+class StationQueue final : public StationNamer {
  public:
-  enum class Kind : uint8_t { IPv4, IPv6, MacAlone };
-  // Only the fields of its kind are read.
-  struct Station {
-    uint32_t* Out;  // where the station's number goes
-    uint32_t IPv4;
-    Kind What;
-    bool NamesMac;  // Mac names a station (else it is left out)
-    uint8_t Mac[6];
-    uint8_t Addr[16];  // IPv6
-  };
+  using Kind = NamedStation::Kind;
+  using Station = NamedStation;
 
   explicit StationQueue(NodeRegistry& nodes) : nodes_(nodes) {}
   // Registers what was handed to the thread; what was not is dropped.
-  ~StationQueue();
+  ~StationQueue() override;
   StationQueue(const StationQueue&) = delete;
   StationQueue& operator=(const StationQueue&) = delete;
 
@@ -57,9 +44,10 @@ class StationQueue {
     if (!filling_ || filling_->Count == kBatch) HandOver();
     return filling_->Stations[filling_->Count++];
   }
+  void Later(const NamedStation& s) override { Add() = s; }
   // Registers every station named so far; on return the registry and the
   // numbers written are the caller's again.
-  void Settle() {
+  void Settle() override {
     if (filling_ && (filling_->Count != 0 || seen_ != handed_)) Finish();
   }
 

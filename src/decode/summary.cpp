@@ -24,6 +24,7 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
   rec.BigEndian = h.BigEndian ? 1 : 0;
 
   c.FrameProtocol = 0;
+  c.Stream = {};
   const uint8_t* bytes = f.Bytes.data();
   const LinkTypeEntry* link = LinkTypeOf(h.LinkType);
   if (link && f.Bytes.size() >= link->MinLength) {
@@ -50,6 +51,31 @@ void ProcessFrame(CaptureSession& s, DecodeContext& c, const CapturedFrame& f) {
   } else {
     rec.Protocol = s.Paths.Extend(0, ProtoUnknown);
   }
+}
+
+FrameWalker::FrameWalker(CaptureSession& s, const TapSet& taps)
+    : s_(s), taps_(taps), states_(UnitStateTable()), c_(paths_, nodes_, states_, s.Env) {}
+
+bool FrameWalker::Walk(uint32_t n) {
+  if (n < 1 || n > s_.FrameCount) return false;
+  const FrameTabRec& rec = s_.FrameTable[n];
+  if (s_.ReadFrame(n, frame_) == 0 && rec.CapLen != 0) return false;
+  const LinkTypeEntry* link = LinkTypeOf(rec.LinkType);
+  if (!link || frame_.Size() < link->MinLength) return true;
+  // No entry is filled: the stations, ports and sessions stay the load's.
+  c_.FrameNo = n;
+  c_.Rec = nullptr;
+  c_.Tree = nullptr;
+  c_.Desc.clear();
+  c_.FrameProtocol = 0;
+  c_.ViewFrame(frame_.Bytes.data(), frame_.Size());
+  c_.LinkType = rec.LinkType;
+  c_.LinkBigEndian = rec.BigEndian != 0;
+  if (rec.LinkType == kLinkEthernet) std::memcpy(c_.DstMac, frame_.Bytes.data(), 6);
+  c_.Taps = &taps_;
+  CallSummary(c_, &link->Unit);
+  c_.Taps = nullptr;
+  return true;
 }
 
 uint32_t GetProtocolColour(const CaptureSession& s, uint32_t frame) {

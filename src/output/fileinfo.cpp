@@ -9,6 +9,7 @@
 #include "decode/dispatch.h"
 #include "decode/session.h"
 #include "decode/text.h"
+#include "protocols/tcp.h"
 
 namespace kestle {
 
@@ -136,7 +137,7 @@ std::vector<FileInfoLine> FileInformation(const CaptureSession& s) {
       {"Change Date:", FileChangeDateText(FileModificationTime(s.FileName()), locale)},
       {"Size:", FormatThousands(s.Input.File.FileSizeEstimate, locale.ThousandsSep)},
       {"Frames:", FramesText(s.FrameCount, s.Env.settings.FirstFrame, locale.ThousandsSep)},
-      {"TCP Sessions:", FormatThousands(s.Decoders.TcpSessions.Count(), locale.ThousandsSep)},
+      {"TCP Sessions:", FormatThousands(TcpStateOf(s.States).SessionCount(), locale.ThousandsSep)},
       {"Average Size:", AverageSizeText(total, s.FrameCount, locale.DecimalSep)},
   };
 }

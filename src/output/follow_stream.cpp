@@ -8,163 +8,68 @@
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
 #include "decode/session.h"
+#include "decode/summary.h"
+#include "decode/taps.h"
 #include "output/hexdump.h"
 
 namespace kestle {
 
 namespace {
 
-constexpr uint16_t kLinkNull = 0, kLinkLoop = 108, kLinkRaw = 101, kLinkRawOld1 = 12,
-                   kLinkRawOld2 = 14, kLinkRawV4 = 228, kLinkRawV6 = 229, kLinkCooked = 113,
-                   kLinkCooked2 = 276;
 constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpAck = 0x10;
 
-// What the walk of one frame's headers finds: the innermost IP header's
-// ends and the transport header, with where its payload lies.
+// What the units published of one frame's segment or datagram: its ends,
+// the TCP header values and the payload.
 struct Segment {
   uint8_t Version = 0;
   std::array<uint8_t, 16> Src{}, Dst{};
   uint16_t SrcPort = 0, DstPort = 0;
-  uint8_t Protocol = 0;  // 6 or 17
   uint32_t Seq = 0, Ack = 0;
   uint8_t Flags = 0;
   std::string Payload;
 };
 
-// Walks the headers of the frame loaded into `c` down to TCP or UDP; false
-// when the frame carries neither whole (a fragment, another protocol, a
-// header cut short). Every read is the context's bounds-checked one.
-bool WalkIp(DecodeContext& c, Segment& seg, int depth);
-
-bool WalkEtherType(DecodeContext& c, uint16_t type, Segment& seg, int depth) {
-  if (type == 0x0800 || type == 0x86DD) return WalkIp(c, seg, depth);
-  return false;
-}
-
-bool WalkLink(DecodeContext& c, uint16_t linkType, bool bigEndian, Segment& seg) {
-  switch (linkType) {
-    case kLinkTypeEthernet: {
-      if (!c.has(0, 14)) return false;
-      uint16_t type = c.be16(12);
-      if (!c.enter(14)) return false;
-      // 802.1q and 802.1ad tags, a few in a row.
-      for (int tags = 0; (type == 0x8100 || type == 0x88A8) && tags < 8; ++tags) {
-        if (!c.has(0, 4)) return false;
-        type = c.be16(2);
-        c.enter(4);
-      }
-      if (type < 0x0600) {  // 802.3: IP only behind SNAP
-        if (!c.has(0, 8) || c.u8(0) != 0xAA || c.u8(1) != 0xAA || c.u8(2) != 0x03) return false;
-        type = c.be16(6);
-        c.enter(8);
-      }
-      return WalkEtherType(c, type, seg, 0);
-    }
-    case kLinkCooked:
-      if (!c.has(0, 16)) return false;
-      {
-        const uint16_t type = c.be16(14);
-        c.enter(16);
-        return WalkEtherType(c, type, seg, 0);
-      }
-    case kLinkCooked2:
-      if (!c.has(0, 20)) return false;
-      {
-        const uint16_t type = c.be16(0);
-        c.enter(20);
-        return WalkEtherType(c, type, seg, 0);
-      }
-    case kLinkRaw:
-    case kLinkRawOld1:
-    case kLinkRawOld2:
-    case kLinkRawV4:
-    case kLinkRawV6:
-      return WalkIp(c, seg, 0);
-    case kLinkNull:
-    case kLinkLoop: {
-      if (!c.has(0, 4)) return false;
-      const uint32_t family = linkType == kLinkLoop || bigEndian ? c.be32(0) : c.le32(0);
-      c.enter(4);
-      if (family == 2 || family == 24 || family == 28 || family == 30) return WalkIp(c, seg, 0);
-      return false;
-    }
-    default:
-      return false;
+// Keeps the innermost segment (or datagram) a frame's walk publishes.
+class SegmentCatcher final : public TapListener {
+ public:
+  explicit SegmentCatcher(bool tcp) : tcp_(tcp) {}
+  void Reset() {
+    found_ = false;
+    seg_ = Segment{};
   }
-}
+  bool Found() const { return found_; }
+  Segment& Take() { return seg_; }
 
-bool WalkTransport(DecodeContext& c, uint8_t protocol, Segment& seg) {
-  seg.Protocol = protocol;
-  if (protocol == 6) {
-    if (!c.has(0, 20)) return false;
-    seg.SrcPort = c.be16(0);
-    seg.DstPort = c.be16(2);
-    seg.Seq = c.be32(4);
-    seg.Ack = c.be32(8);
-    seg.Flags = c.u8(13);
-    const size_t header = static_cast<size_t>(c.u8(12) >> 4) * 4;
-    if (header < 20 || !c.enter(header)) return false;
-  } else {
-    if (!c.has(0, 8)) return false;
-    seg.SrcPort = c.be16(0);
-    seg.DstPort = c.be16(2);
-    const uint16_t len = c.be16(4);
-    if (len >= 8) c.limit(len);
-    c.enter(8);
+  void TcpSegment(const DecodeContext& c, const TcpSegmentTap& t) override {
+    if (!tcp_) return;
+    Catch(c, t.Src, t.Dst, t.PayloadOffset, t.PayloadLength);
+    seg_.Seq = t.Seq;
+    seg_.Ack = t.Ack;
+    seg_.Flags = static_cast<uint8_t>(t.Flags & 0xFF);
   }
-  seg.Payload.assign(c.bytes(0, c.PacketLen));
-  return true;
-}
+  void UdpDatagram(const DecodeContext& c, const UdpDatagramTap& t) override {
+    if (!tcp_) Catch(c, t.Src, t.Dst, t.PayloadOffset, t.PayloadLength);
+  }
 
-bool WalkIp(DecodeContext& c, Segment& seg, int depth) {
-  if (depth >= kMaxNesting || !c.has(0, 1)) return false;
-  const uint8_t version = c.u8(0) >> 4;
-  uint8_t protocol = 0;
-  if (version == 4) {
-    if (!c.has(0, 20)) return false;
-    const size_t header = static_cast<size_t>(c.u8(0) & 0x0F) * 4;
-    const uint16_t total = c.be16(2);
-    const uint16_t fragment = c.be16(6);
-    if (header < 20 || total < header || (fragment & 0x3FFF) != 0) return false;
-    protocol = c.u8(9);
-    seg.Version = 4;
-    seg.Src.fill(0);
-    seg.Dst.fill(0);
-    c.copy(12, seg.Src.data(), 4);
-    c.copy(16, seg.Dst.data(), 4);
-    c.limit(total);
-    if (!c.enter(header)) return false;
-  } else if (version == 6) {
-    if (!c.has(0, 40)) return false;
-    protocol = c.u8(6);
-    seg.Version = 6;
-    c.copy(8, seg.Src.data(), 16);
-    c.copy(24, seg.Dst.data(), 16);
-    c.limit(40 + size_t{c.be16(4)});
-    c.enter(40);
-    // Extension headers; a fragment is not followed.
-    for (int n = 0; n < 16; ++n) {
-      if (protocol == 0 || protocol == 43 || protocol == 60) {
-        if (!c.has(0, 2)) return false;
-        const size_t len = (size_t{c.u8(1)} + 1) * 8;
-        protocol = c.u8(0);
-        if (!c.enter(len)) return false;
-      } else if (protocol == 51) {
-        if (!c.has(0, 2)) return false;
-        const size_t len = (size_t{c.u8(1)} + 2) * 4;
-        protocol = c.u8(0);
-        if (!c.enter(len)) return false;
-      } else {
-        break;
-      }
-    }
-  } else {
-    return false;
+ private:
+  void Catch(const DecodeContext& c, const EndpointRec& src, const EndpointRec& dst,
+             uint32_t offset, uint32_t length) {
+    found_ = true;
+    seg_ = Segment{};
+    seg_.Version = src.Version;
+    seg_.Src = src.Addr;
+    seg_.Dst = dst.Addr;
+    seg_.SrcPort = src.Port;
+    seg_.DstPort = dst.Port;
+    // The payload as the frame holds it, never past its bytes.
+    if (offset <= c.FrameLen)
+      seg_.Payload.assign(reinterpret_cast<const char*>(c.PacketBuf) + offset,
+                          std::min<size_t>(length, c.FrameLen - offset));
   }
-  if (protocol == 4 || protocol == 41) return WalkIp(c, seg, depth + 1);  // a tunnel
-  if (protocol == 6 || protocol == 17) return WalkTransport(c, protocol, seg);
-  return false;
-}
+  bool tcp_;
+  bool found_ = false;
+  Segment seg_;
+};
 
 std::string EndText(uint8_t version, const std::array<uint8_t, 16>& a, uint16_t port) {
   if (version == 4) {
@@ -180,26 +85,6 @@ std::string AddressText(uint8_t version, const std::array<uint8_t, 16>& a) {
   const std::string addr = end.substr(0, end.rfind(':'));
   return version == 6 ? addr.substr(1, addr.size() - 2) : addr;
 }
-
-// Keeps the frame the session held while the stream's frames are read.
-class HeldFrame {
- public:
-  explicit HeldFrame(CaptureInput& in)
-      : in_(in), header_(in.FrameHeader), raw_(in.RawFrame), pos_(in.CurrentRecordPos) {}
-  ~HeldFrame() {
-    in_.FrameHeader = header_;
-    in_.RawFrame.swap(raw_);
-    in_.CurrentRecordPos = pos_;
-  }
-  HeldFrame(const HeldFrame&) = delete;
-  HeldFrame& operator=(const HeldFrame&) = delete;
-
- private:
-  CaptureInput& in_;
-  FrameHeaderRec header_;
-  std::vector<uint8_t> raw_;
-  uint64_t pos_;
-};
 
 // One direction of a TCP stream being put together.
 struct TcpDirection {
@@ -293,21 +178,6 @@ class TcpAssembler {
   TcpDirection dirs_[2];
 };
 
-// The network entry of a frame side (its station pair's network node).
-uint32_t NetNodeOf(const CaptureSession& s, uint32_t pair) {
-  return pair >= 1 && pair < s.Nodes.NodeStatTable.size() ? s.Nodes.NodeStatTable[pair].NetNode : 0;
-}
-
-bool StackHolds(const CaptureSession& s, uint32_t path, uint16_t protocol) {
-  for (int guard = 0; path != 0 && guard < 256; ++guard) {
-    if (path >= s.Paths.Paths.size()) return false;
-    if (s.Paths[path].Protocol == protocol) return true;
-    if (s.Paths[path].Parent >= path) return false;
-    path = s.Paths[path].Parent;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool FollowStream(CaptureSession& s, StreamTransport transport, uint32_t frame, FollowedStream& out,
@@ -315,62 +185,32 @@ bool FollowStream(CaptureSession& s, StreamTransport transport, uint32_t frame, 
   out = {};
   out.Transport = transport;
   const bool tcp = transport == StreamTransport::Tcp;
-  const uint16_t protocol = tcp ? ProtoTCP : ProtoUDP;
   error = tcp ? followmsg::kNotTcp : followmsg::kNotUdp;
   if (frame < 1 || frame > s.FrameCount) return false;
-  const FrameTabRec& start = s.FrameTable[frame];
-  if (!StackHolds(s, start.Protocol, protocol)) return false;
-
-  // The stream's frames, from the frame table.
-  const uint32_t session = tcp ? start.TcpSession : 0;
-  const uint32_t a = NetNodeOf(s, start.SrcNode), b = NetNodeOf(s, start.DstNode);
-  const uint16_t pa = start.SrcPort, pb = start.DstPort;
+  // The frames of the stream are those the transport unit numbered so.
+  const FrameStreamRef stream = s.StreamOf(frame);
+  if (stream.Kind() != (tcp ? StreamKind::Tcp : StreamKind::Udp)) return false;
+  const uint32_t session = tcp ? s.FrameTable[frame].TcpSession : 0;
   std::vector<uint32_t> frames;
-  for (uint32_t n = 1; n <= s.FrameCount; ++n) {
-    const FrameTabRec& f = s.FrameTable[n];
-    if (session != 0) {
-      if (f.TcpSession == session) frames.push_back(n);
-      continue;
-    }
-    const uint32_t fa = NetNodeOf(s, f.SrcNode), fb = NetNodeOf(s, f.DstNode);
-    const bool ends = (fa == a && fb == b && f.SrcPort == pa && f.DstPort == pb) ||
-                      (fa == b && fb == a && f.SrcPort == pb && f.DstPort == pa);
-    if (ends && StackHolds(s, f.Protocol, protocol)) frames.push_back(n);
-  }
+  for (uint32_t n = 1; n <= s.FrameCount; ++n)
+    if (s.StreamOf(n).Value == stream.Value) frames.push_back(n);
 
-  HeldFrame held(s.Input);
-  ProtocolPathTable paths;
-  NodeRegistry nodes;
-  DecoderState decoders;
-  DecodeContext c(paths, nodes, decoders, s.Env);
-  // Reads a frame and walks it; false when it carries no such segment.
+  TapSet taps;
+  SegmentCatcher catcher(tcp);
+  taps.Add(&catcher);
+  FrameWalker walker(s, taps);
+  // Walks a frame; false when it carries no such segment.
   auto walk = [&](uint32_t n, Segment& seg) {
-    const uint32_t len = std::min(s.ReadFrame(n), kMaxFrameLength);
-    if (len == 0) return false;
-    const auto bytes = s.Input.FrameBytes();
-    c.LoadFrame(bytes.data(), static_cast<uint32_t>(std::min<size_t>(len, bytes.size())));
-    const FrameTabRec& f = s.FrameTable[n];
-    return WalkLink(c, f.LinkType, f.BigEndian != 0, seg) && seg.Protocol == (tcp ? 6 : 17);
+    catcher.Reset();
+    if (!walker.Walk(n) || !catcher.Found()) return false;
+    seg = std::move(catcher.Take());
+    return true;
   };
 
-  Segment first;
-  if (!walk(frame, first)) {
-    error = tcp ? followmsg::kNotTcp : followmsg::kNotUdp;
-    return false;
-  }
+  Segment ends;
+  if (!walk(frames.front(), ends)) return false;
   error.clear();
   // Node 0 is the sender of the stream's first frame.
-  Segment ends;
-  bool found = false;
-  for (uint32_t n : frames) {
-    Segment seg;
-    if (walk(n, seg)) {
-      ends = std::move(seg);
-      found = true;
-      break;
-    }
-  }
-  if (!found) ends = first;
   auto nodeOf = [&](const Segment& seg) -> int {
     if (seg.Version == ends.Version && seg.Src == ends.Src && seg.SrcPort == ends.SrcPort &&
         seg.Dst == ends.Dst && seg.DstPort == ends.DstPort)

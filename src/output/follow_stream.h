@@ -1,8 +1,10 @@
 // Follow a stream: the payload of a TCP connection or a UDP conversation,
 // both directions in the order they were sent. The frames of the stream
-// are found in the frame table (the TCP session, or the two ends' stations
-// and ports), read again from the file one at a time, and their headers
-// walked only as far as the transport; a TCP stream is put together by
+// are those its transport unit numbered so in the load (the session's
+// FrameStreams), read again from the file one at a time and walked as the
+// load walked them, their segments taken from what the units publish
+// (FrameWalker): whatever carries the transport, as the decoders see it. A
+// TCP stream is put together by
 // sequence number (retransmitted bytes once, segments out of order put in
 // place, bytes never captured shown as a gap). Nothing but the stream's
 // payload is kept.
@@ -46,8 +48,7 @@ struct FollowedStream {
 };
 
 // Follows the stream of `frame`. False, with `error` set, when the frame
-// is not of that transport (or cannot be read). The frame the session held
-// is read back afterwards.
+// is not of that transport (or cannot be read).
 bool FollowStream(CaptureSession& s, StreamTransport transport, uint32_t frame, FollowedStream& out,
                   std::string& error);
 

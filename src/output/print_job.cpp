@@ -34,7 +34,7 @@ class PrintedFrames {
 
  private:
   CaptureSession& s_;
-  DecodeContext c_;
+  SessionContext c_;
   DetailTree tree_{/*printMode=*/true};
   PrintChoices choices_;
 };

@@ -67,14 +67,10 @@ void PutRecordHeader(uint8_t* p, uint16_t type, uint16_t length) {
   PutLE16(p + 4, 0);
 }
 
-// Reads a frame again and checks it against what the load found.
-bool RereadFrame(CaptureInput& in, const SaveFrameRef& f) {
-  return in.Reread(f.RecordPos) && in.FrameHeader.Size == f.CapLen;
-}
-
 // A Sniffer record as it is in the file: its header and body.
-bool ReadSnifferRecord(CaptureInput& in, const SaveFrameRef& f, std::vector<uint8_t>& record) {
-  if (!RereadFrame(in, f)) return false;
+bool ReadSnifferRecord(CaptureInput& in, const SaveFrameRef& f, FrameDataRec& frame,
+                       std::vector<uint8_t>& record) {
+  if (!in.Reread(f.RecordPos, f.CapLen, frame)) return false;
   uint8_t h[sniffer::kRecordHeaderSize];
   if (!in.File.Seek(f.RecordPos) || !in.File.ReadExact(h, sizeof h)) return false;
   const uint16_t type = GetLE16(h);
@@ -85,9 +81,9 @@ bool ReadSnifferRecord(CaptureInput& in, const SaveFrameRef& f, std::vector<uint
 }
 
 // The frame record of a frame of another format, from its normalised header.
-void BuildFrameRecord(const CaptureInput& in, uint64_t ticks, std::vector<uint8_t>& record) {
-  const FrameHeaderRec& h = in.FrameHeader;
-  const std::span<const uint8_t> bytes = in.FrameBytes();
+void BuildFrameRecord(const FrameDataRec& frame, uint64_t ticks, std::vector<uint8_t>& record) {
+  const FrameHeaderRec& h = frame.Header;
+  const std::span<const uint8_t> bytes = frame.View();
   const size_t body = sniffer::kFrameHeaderSize + bytes.size();
   record.assign(sniffer::kRecordHeaderSize + body, 0);
   PutRecordHeader(record.data(), sniffer::kFrameData, static_cast<uint16_t>(body));
@@ -210,18 +206,20 @@ SaveOutcome SaveAsSniffer(CaptureInput& in, std::span<const SaveFrameRef> frames
   file.Write(version.data(), version.size());
 
   std::vector<uint8_t> record;
+  FrameDataRec frame;
   const uint32_t total = static_cast<uint32_t>(frames.size());
   for (const SaveFrameRef& f : frames) {
     if (!SnifferHoldsFrame(in, f)) {
       ++out.Skipped;
       continue;
     }
-    const bool read = copy ? ReadSnifferRecord(in, f, record) : RereadFrame(in, f);
+    const bool read = copy ? ReadSnifferRecord(in, f, frame, record)
+                           : in.Reread(f.RecordPos, f.CapLen, frame);
     if (!read) {
       out.Message = FileMessage(msg::kReadError, in.FileName, in.File.Error());
       return out;
     }
-    if (!copy) BuildFrameRecord(in, SnifferTicks(timing, f), record);
+    if (!copy) BuildFrameRecord(frame, SnifferTicks(timing, f), record);
     if (!file.Write(record.data(), record.size())) break;
     ++out.Written;
     if (progress && !progress(out.Written, total)) {

@@ -43,11 +43,6 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.insert(out.end(), b, b + 2);
 }
 
-// Reads a frame again and checks it against what the load found.
-bool RereadFrame(CaptureInput& in, const SaveFrameRef& f) {
-  return in.Reread(f.RecordPos) && in.FrameHeader.Size == f.CapLen;
-}
-
 // A frame's time as a UTC instant: as the file held it when it keeps one,
 // else from the local time the grid shows (the inverse of the zone offset
 // the readers apply, so that a reload shows the same time).
@@ -56,8 +51,7 @@ struct UtcTime {
   uint32_t Nanos = 0;
   uint8_t Digits = 6;
 };
-UtcTime TimeOf(CaptureInput& in, const SaveFrameRef& f) {
-  const FrameHeaderRec& h = in.FrameHeader;
+UtcTime TimeOf(CaptureInput& in, const SaveFrameRef& f, const FrameHeaderRec& h) {
   if (h.TimeDigits != 0)
     return {h.UtcSeconds, std::min<uint32_t>(h.Nanos, 999999999), h.TimeDigits};
   const int64_t local = f.Seconds;
@@ -67,9 +61,9 @@ UtcTime TimeOf(CaptureInput& in, const SaveFrameRef& f) {
 }
 
 // The frame's bytes as this file's little-endian order wants them.
-std::span<const uint8_t> FrameBytesFor(CaptureInput& in, std::vector<uint8_t>& scratch) {
-  const std::span<const uint8_t> bytes = in.FrameBytes();
-  if (in.FrameHeader.LinkType != kLinkTypeNull || !in.FrameHeader.BigEndian || bytes.size() < 4)
+std::span<const uint8_t> FrameBytesFor(const FrameDataRec& frame, std::vector<uint8_t>& scratch) {
+  const std::span<const uint8_t> bytes = frame.View();
+  if (frame.Header.LinkType != kLinkTypeNull || !frame.Header.BigEndian || bytes.size() < 4)
     return bytes;
   scratch.assign(bytes.begin(), bytes.end());
   std::reverse(scratch.begin(), scratch.begin() + 4);
@@ -95,17 +89,18 @@ SaveOutcome SaveLoop(CaptureInput& in, std::span<const SaveFrameRef> frames,
     return out;
   }
   begin(file);
+  FrameDataRec frame;
   const uint32_t total = static_cast<uint32_t>(frames.size());
   for (const SaveFrameRef& f : frames) {
     if (!holds(f)) {
       ++out.Skipped;
       continue;
     }
-    if (!RereadFrame(in, f)) {
+    if (!in.Reread(f.RecordPos, f.CapLen, frame)) {
       out.Message = FileMessage(msg::kReadError, in.FileName, in.File.Error());
       return out;
     }
-    if (!write(file, f)) break;
+    if (!write(file, f, frame)) break;
     ++out.Written;
     if (progress && !progress(out.Written, total)) {
       out.Cancelled = true;
@@ -189,14 +184,14 @@ SaveOutcome SaveAsPcap(CaptureInput& in, std::span<const SaveFrameRef> frames,
         Put32(h, link.LinkType);
         file.Write(h.data(), h.size());
       },
-      [&](OutputFile& file, const SaveFrameRef& f) {
-        const UtcTime t = TimeOf(in, f);
-        const std::span<const uint8_t> bytes = FrameBytesFor(in, scratch);
+      [&](OutputFile& file, const SaveFrameRef& f, const FrameDataRec& frame) {
+        const UtcTime t = TimeOf(in, f, frame.Header);
+        const std::span<const uint8_t> bytes = FrameBytesFor(frame, scratch);
         record.clear();
         Put32(record, static_cast<uint32_t>(std::clamp<int64_t>(t.Seconds, 0, UINT32_MAX)));
         Put32(record, nano ? t.Nanos : t.Nanos / 1000);
         Put32(record, static_cast<uint32_t>(bytes.size()));
-        Put32(record, WireLength(in.FrameHeader));
+        Put32(record, WireLength(frame.Header));
         record.insert(record.end(), bytes.begin(), bytes.end());
         return file.Write(record.data(), record.size());
       });
@@ -225,9 +220,9 @@ SaveOutcome SaveAsPcapng(CaptureInput& in, std::span<const SaveFrameRef> frames,
         Put32(h, 28);
         file.Write(h.data(), h.size());
       },
-      [&](OutputFile& file, const SaveFrameRef& f) {
-        const FrameHeaderRec& h = in.FrameHeader;
-        const UtcTime t = TimeOf(in, f);
+      [&](OutputFile& file, const SaveFrameRef& f, const FrameDataRec& frame) {
+        const FrameHeaderRec& h = frame.Header;
+        const UtcTime t = TimeOf(in, f, h);
         const auto known =
             std::find_if(interfaces.begin(), interfaces.end(), [&](const Interface& i) {
               return i.LinkType == h.LinkType && i.SnapLength == h.SnapLength &&
@@ -253,7 +248,7 @@ SaveOutcome SaveAsPcapng(CaptureInput& in, std::span<const SaveFrameRef> frames,
           Put32(block, 0);  // end of options
           Put32(block, len);
         }
-        const std::span<const uint8_t> bytes = FrameBytesFor(in, scratch);
+        const std::span<const uint8_t> bytes = FrameBytesFor(frame, scratch);
         const uint64_t units = static_cast<uint64_t>(std::max<int64_t>(t.Seconds, 0)) *
                                    (t.Digits == 9 ? 1000000000u : 1000000u) +
                                (t.Digits == 9 ? t.Nanos : t.Nanos / 1000);

@@ -56,36 +56,16 @@ int HexValue(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Keeps the session's current frame (header, bytes, record position) as it
-// was before the search read other frames into it.
-class CurrentFrameKeeper {
- public:
-  explicit CurrentFrameKeeper(CaptureSession& s)
-      : in_(s.Input), header_(in_.FrameHeader), raw_(in_.RawFrame), pos_(in_.CurrentRecordPos) {}
-  ~CurrentFrameKeeper() {
-    in_.FrameHeader = header_;
-    in_.RawFrame.swap(raw_);
-    in_.CurrentRecordPos = pos_;
-  }
-  CurrentFrameKeeper(const CurrentFrameKeeper&) = delete;
-  CurrentFrameKeeper& operator=(const CurrentFrameKeeper&) = delete;
-
- private:
-  CaptureInput& in_;
-  FrameHeaderRec header_;
-  std::vector<uint8_t> raw_;
-  uint64_t pos_;
-};
-
 bool ReadInto(CaptureSession& s, uint32_t frame, std::vector<uint8_t>& out) {
   out.clear();
   if (frame < 1 || frame > s.FrameCount || frame >= s.FrameTable.size()) return false;
   if (s.FrameTable[frame].CapLen == 0) return true;  // nothing captured, nothing to read
-  const uint32_t len = std::min(s.ReadFrame(frame), kMaxFrameLength);
-  if (len == 0) return false;
-  const auto bytes = s.Input.FrameBytes();
-  out.assign(bytes.begin(), bytes.begin() + std::min<size_t>(len, bytes.size()));
-  return true;
+  // Read into `out`'s own room, which a search over many frames reuses.
+  FrameDataRec read;
+  read.Bytes.swap(out);
+  const bool ok = s.ReadFrame(frame, read) != 0;
+  out.swap(read.Bytes);
+  return ok;
 }
 
 }  // namespace
@@ -132,7 +112,6 @@ bool ContainsPattern(std::span<const uint8_t> bytes, const SearchPattern& p) {
 }
 
 bool ReadFrameBytes(CaptureSession& s, uint32_t frame, std::vector<uint8_t>& out) {
-  CurrentFrameKeeper keep(s);
   return ReadInto(s, frame, out);
 }
 
@@ -142,7 +121,6 @@ FrameSearch::Result FrameSearch::FindNext(CaptureSession& s, const SearchPattern
   Result r;
   const size_t held = s.FrameOrder.empty() ? 0 : s.FrameOrder.size() - 1;
   const uint32_t rows = static_cast<uint32_t>(std::min<size_t>(s.VisibleCount, held));
-  CurrentFrameKeeper keep(s);
   for (++searchRow_; searchRow_ <= rows; ++searchRow_) {
     const uint32_t frame = s.FrameOrder[searchRow_];
     if (!ReadInto(s, frame, bytes_)) {

@@ -55,7 +55,7 @@ std::optional<size_t> FindPattern(std::span<const uint8_t> bytes, const SearchPa
 bool ContainsPattern(std::span<const uint8_t> bytes, const SearchPattern& pattern);
 
 // Reads a frame's captured bytes (at most 40000) from the capture file
-// into `out` without disturbing the session's current frame. False when
+// into `out`. False when
 // the record cannot be read (the session has reported it).
 bool ReadFrameBytes(CaptureSession& s, uint32_t frame, std::vector<uint8_t>& out);
 

@@ -31,6 +31,8 @@ struct IPv4Header {
   uint16_t FragOffset;  // in bytes
   uint8_t Protocol;
   uint32_t Src, Dst;
+  uint16_t Id;
+  bool MoreFragments;
 };
 
 IPv4Header ReadHeader(const DecodeContext& c) {
@@ -39,12 +41,15 @@ IPv4Header ReadHeader(const DecodeContext& c) {
           static_cast<uint16_t>((c.be16(6) & 0x1FFF) * 8),
           c.u8(9),
           c.be32(12),
-          c.be32(16)};
+          c.be32(16),
+          c.be16(4),
+          (c.u8(6) & 0x20) != 0};
 }
 
 void LeaveAddresses(DecodeContext& c, const IPv4Header& h) {
   c.Ip = {};
   c.Ip.Version = 4;
+  c.Ip.Fragment = h.MoreFragments || h.FragOffset != 0;
   for (int i = 0; i < 4; ++i) {
     c.Ip.Src[i] = static_cast<uint8_t>(h.Src >> (24 - 8 * i));
     c.Ip.Dst[i] = static_cast<uint8_t>(h.Dst >> (24 - 8 * i));
@@ -165,7 +170,21 @@ void IPv4Summary(DecodeContext& c) {
     c.RegisterNodeLater(&c.Rec->DstNode, c.DstMac, h.Dst);
   }
   LeaveAddresses(c, h);
-  if (h.FragOffset != 0 || !EnterPayload(c, h)) return;
+  const bool entered = EnterPayload(c, h);
+  if (entered && c.Ip.Fragment && !c.Quoted && c.Tapped()) {
+    IpFragmentTap t;
+    t.Version = 4;
+    t.Src = c.Ip.Src;
+    t.Dst = c.Ip.Dst;
+    t.Id = h.Id;
+    t.Protocol = h.Protocol;
+    t.Offset = h.FragOffset;
+    t.More = h.MoreFragments;
+    t.PayloadOffset = c.PacketOffset;
+    t.PayloadLength = c.PacketLen;
+    c.Publish(t);
+  }
+  if (h.FragOffset != 0 || !entered) return;
   // Tunnels and quoted datagrams count their own nesting.
   CallSummary(c, IpProtocolUnit(h.Protocol, IpVersion::V4));
 }

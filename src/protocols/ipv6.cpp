@@ -214,6 +214,23 @@ void IPv6Summary(DecodeContext& c) {
   c.enter(kHeaderLength);
   while (IsExtensionHeader(nh)) {
     const Extension e = ReadExtension(c, nh);
+    // An atomic fragment (offset 0, no more) is a whole datagram.
+    if (nh == kFragment && e.Whole && (FragmentOffset(c) != 0 || (c.u8(3) & 1) != 0)) {
+      c.Ip.Fragment = true;
+      if (!c.Quoted && c.Tapped()) {
+        IpFragmentTap t;
+        t.Version = 6;
+        t.Src = c.Ip.Src;
+        t.Dst = c.Ip.Dst;
+        t.Id = c.be32(4);
+        t.Protocol = e.Next;
+        t.Offset = FragmentOffset(c);
+        t.More = (c.u8(3) & 1) != 0;
+        t.PayloadOffset = c.at(e.Length);
+        t.PayloadLength = static_cast<uint32_t>(c.PacketLen - e.Length);
+        c.Publish(t);
+      }
+    }
     // One that fills the packet leaves nothing to hand on.
     if (!e.Whole || e.Length == c.PacketLen || e.LaterFragment) return;
     nh = e.Next;

@@ -16,6 +16,7 @@
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
 #include "decode/transport.h"
+#include "protocols/unit_states.h"
 
 namespace kestle {
 
@@ -156,7 +157,61 @@ void BuildTree(DecodeContext& c, DetailNode* parent) {
   PayloadTree(c, parent, DecoderFor(c, src, dst));
 }
 
+// The frame's stream and session: one look-up of the connection serves
+// both. The segment goes to the pass's listeners.
+void NumberSegment(DecodeContext& c, uint16_t src, uint16_t dst) {
+  const bool stream = !c.Quoted && !c.Ip.Fragment && c.Ip.Version != 0;
+  const bool session = c.Set.BuildTCPSessions && !c.Tunnelled && c.Rec != nullptr;
+  if (!stream && !session) {
+    if (!c.Tunnelled && c.Rec) c.Rec->TcpSession = 0;
+    return;
+  }
+  TcpState& st = c.States.Of<TcpState>(kSlotTcp);
+  const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
+  bool fromA = true;
+  const uint32_t n = st.Connections.Find(from, to, c.FrameNo, true, fromA);
+  if (n == ConversationTable::kNone) return;
+  if (n >= st.Of.size()) st.Of.resize(size_t{n} + 1);
+  TcpState::Numbers& num = st.Of[n];
+  if (session) {
+    // The table holds MaxTCPSessions + 1 sessions at most.
+    const uint32_t capacity = std::min(uint32_t{c.Set.MaxTCPSessions} + 1, kTcpSessionCapacity);
+    if (num.Session == 0 && st.SessionCount() < capacity) {
+      st.SessionStart.push_back(c.FrameNo);
+      num.Session = st.SessionCount();
+    }
+    c.Rec->TcpSession = num.Session;
+  } else if (!c.Tunnelled && c.Rec) {
+    c.Rec->TcpSession = 0;
+  }
+  if (!stream) return;
+  if (num.Stream == ConversationTable::kNone) {
+    num.Stream = st.Streams++;
+    num.StreamFromA = fromA;
+  }
+  c.SetStream(StreamKind::Tcp, num.Stream);
+  if (!c.Tapped()) return;
+  TcpSegmentTap t;
+  t.Stream = num.Stream;
+  t.Direction = fromA == num.StreamFromA ? 0 : 1;
+  t.Src = from;
+  t.Dst = to;
+  t.Seq = c.be32(4);
+  t.Ack = c.be32(8);
+  t.Flags = c.be16(12) & 0x0FFF;
+  t.Window = c.be16(14);
+  const size_t header = std::min(HeaderLength(c), size_t{c.PacketLen});
+  t.HeaderLength = static_cast<uint32_t>(header);
+  t.PayloadOffset = c.at(header);
+  t.PayloadLength = static_cast<uint32_t>(c.PacketLen - header);
+  c.Publish(t);
+}
+
 }  // namespace
+
+std::unique_ptr<UnitState> MakeTcpState() { return std::make_unique<TcpState>(); }
+
+const TcpState& TcpStateOf(const UnitStates& states) { return states.Of<TcpState>(kSlotTcp); }
 
 void TCPSummary(DecodeContext& c) {
   c.AddDesc("/TCP");
@@ -165,14 +220,7 @@ void TCPSummary(DecodeContext& c) {
   if (!c.has(0, kMinHeader)) return;
   const uint16_t src = c.be16(0), dst = c.be16(2);
   RecordPorts(c, src, dst);
-  if (!c.Tunnelled && c.Rec) {
-    // The table holds MaxTCPSessions + 1 sessions at most.
-    c.Rec->TcpSession =
-        c.Set.BuildTCPSessions
-            ? c.Decoders.TcpSessions.Lookup(c.Endpoint(c.Ip.Src, src), c.Endpoint(c.Ip.Dst, dst),
-                                            c.FrameNo, uint32_t{c.Set.MaxTCPSessions} + 1)
-            : 0;
-  }
+  NumberSegment(c, src, dst);
   const uint8_t flags = c.u8(13) & 0x3F;
   if (flags) {
     c.AddDesc(" (");

@@ -14,6 +14,7 @@
 #include "decode/protocol_ids.h"
 #include "decode/registry.h"
 #include "decode/text.h"
+#include "protocols/unit_states.h"
 
 namespace kestle {
 
@@ -441,13 +442,23 @@ void Orders(DecodeContext& c, DetailNode* data, size_t p, size_t end) {
   }
 }
 
+// A network station's address, as the marks keep it: the numbers of a
+// station's entries change when the stations are sorted, its address not.
+std::string HostKey(const NodeEntryRec& node) {
+  if (node.IPv4 != 0) return "4:" + std::to_string(node.IPv4);
+  return "n:" + std::string(node.Name.View());
+}
+
 bool MarkedHost(const DecodeContext& c, bool source) {
   const NodeEntryRec* node = c.NetworkNode(source);
-  return node && node->TN3270Host;
+  if (!node) return false;
+  const auto& hosts = c.States.Of<TelnetState>(kSlotTelnet).Hosts;
+  return !hosts.empty() && hosts.count(HostKey(*node)) != 0;
 }
 
 void Mark(DecodeContext& c, bool source) {
-  if (NodeEntryRec* node = c.NetworkNode(source)) node->TN3270Host = 1;
+  if (const NodeEntryRec* node = c.NetworkNode(source))
+    c.States.Of<TelnetState>(kSlotTelnet).Hosts.insert(HostKey(*node));
 }
 
 // 3270 data from a (m bytes): the command or the AID, then structured
@@ -726,6 +737,8 @@ size_t NextCommand(const DecodeContext& c, size_t b) {
 }
 
 }  // namespace
+
+std::unique_ptr<UnitState> MakeTelnetState() { return std::make_unique<TelnetState>(); }
 
 void TelnetSummary(DecodeContext& c) {
   c.AddDesc("/Telnet");

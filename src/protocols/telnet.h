@@ -1,11 +1,25 @@
 // Telnet over TCP: commands, option negotiation, sub-negotiations and data
 // lines; between TN3270 hosts and terminals the TN3270E header and the 3270
 // data stream. Whether a segment is TN3270 depends on the whole capture:
-// the summary marks the stations that act as TN3270 hosts (TN3270Host in
-// the node registry) and the tree reads those marks.
+// the summary marks the stations that act as TN3270 hosts (in the unit's
+// state, by their network address) and the tree reads those marks.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "decode/unit_state.h"
+
 namespace kestle {
+
+// The Telnet unit's state: the network addresses of the stations that act
+// as TN3270 hosts.
+class TelnetState final : public UnitState {
+ public:
+  std::unordered_set<std::string> Hosts;
+};
+std::unique_ptr<UnitState> MakeTelnetState();
 
 class DecodeContext;
 struct DetailNode;

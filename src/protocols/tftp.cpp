@@ -1,5 +1,6 @@
 #include "protocols/tftp.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "decode/protocol_ids.h"
 #include "decode/strings.h"
 #include "decode/text.h"
+#include "protocols/unit_states.h"
 
 namespace kestle {
 
@@ -31,10 +33,56 @@ constexpr LookupTableRec kErrors[] = {{0, "Not defined"},
                                       {6, "File already exists"},
                                       {7, "No such user"}};
 
+TftpTransferTable& Transfers(const DecodeContext& c) {
+  return c.States.Of<TftpState>(kSlotTftp).Transfers;
+}
+
 }  // namespace
 
+TftpTransferTable::Key TftpTransferTable::KeyOf(const EndpointRec& client,
+                                                const std::array<uint8_t, 16>& server) {
+  Key key{};
+  key[0] = client.Version;
+  std::memcpy(&key[1], client.Addr.data(), client.Addr.size());
+  key[17] = static_cast<uint8_t>(client.Port >> 8);
+  key[18] = static_cast<uint8_t>(client.Port);
+  std::memcpy(&key[19], server.data(), server.size());
+  return key;
+}
+
+uint32_t TftpTransferTable::Find(const EndpointRec& src, const EndpointRec& dst,
+                                 uint32_t frame) const {
+  if (index_.empty()) return 0;
+  uint32_t found = 0;
+  for (const Key& key : {KeyOf(src, dst.Addr), KeyOf(dst, src.Addr)}) {
+    const auto it = index_.find(key);
+    if (it == index_.end() || transfers_[it->second - 1].StartFrame > frame) continue;
+    if (found == 0 || it->second < found) found = it->second;
+  }
+  return found;
+}
+
+uint32_t TftpTransferTable::Add(const EndpointRec& client, const std::array<uint8_t, 16>& server,
+                                uint32_t frame) {
+  const Key key = KeyOf(client, server);
+  if (const auto it = index_.find(key); it != index_.end()) return it->second;
+  transfers_.push_back({client, server, frame});
+  const auto n = static_cast<uint32_t>(transfers_.size());
+  index_.emplace(key, n);
+  return n;
+}
+
+size_t TftpTransferTable::KeyHash::operator()(const Key& k) const {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(k.data()), k.size()));
+}
+
+std::unique_ptr<UnitState> MakeTftpState() { return std::make_unique<TftpState>(); }
+
+const TftpState& TftpStateOf(const UnitStates& states) { return states.Of<TftpState>(kSlotTftp); }
+
 bool TFTPTransferSeen(const DecodeContext& c, uint16_t srcPort, uint16_t dstPort) {
-  return c.Decoders.TftpTransfers.Find(c.Endpoint(c.Ip.Src, srcPort), c.Endpoint(c.Ip.Dst, dstPort),
+  return Transfers(c).Find(c.Endpoint(c.Ip.Src, srcPort), c.Endpoint(c.Ip.Dst, dstPort),
                                        c.FrameNo) != 0;
 }
 
@@ -44,9 +92,9 @@ void TFTPSummary(DecodeContext& c) {
   if ((src == kTFTPPort || dst == kTFTPPort) && !TFTPTransferSeen(c, src, dst)) {
     // The client is the side that is not port 69.
     if (src == kTFTPPort)
-      c.Decoders.TftpTransfers.Add(c.Endpoint(c.Ip.Dst, dst), c.Ip.Src, c.FrameNo);
+      Transfers(c).Add(c.Endpoint(c.Ip.Dst, dst), c.Ip.Src, c.FrameNo);
     else
-      c.Decoders.TftpTransfers.Add(c.Endpoint(c.Ip.Src, src), c.Ip.Dst, c.FrameNo);
+      Transfers(c).Add(c.Endpoint(c.Ip.Src, src), c.Ip.Dst, c.FrameNo);
   }
   c.AddDesc("/TFTP");
   // Nothing more is read from a message without a whole opcode.

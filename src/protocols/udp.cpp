@@ -12,6 +12,7 @@
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
 #include "decode/transport.h"
+#include "protocols/unit_states.h"
 
 namespace kestle {
 
@@ -37,7 +38,32 @@ bool EnterPayload(DecodeContext& c, uint16_t messageLen) {
   return true;
 }
 
+// The datagram's stream, and the datagram to the pass's listeners; the
+// layer is its payload.
+void NumberDatagram(DecodeContext& c, uint16_t src, uint16_t dst) {
+  if (c.Quoted || c.Ip.Fragment || c.Ip.Version == 0) return;
+  UdpState& st = c.States.Of<UdpState>(kSlotUdp);
+  const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
+  bool fromA = true;
+  const uint32_t n = st.Streams.Find(from, to, c.FrameNo, true, fromA);
+  if (n == ConversationTable::kNone) return;
+  c.SetStream(StreamKind::Udp, n);
+  if (!c.Tapped()) return;
+  UdpDatagramTap t;
+  t.Stream = n;
+  t.Direction = fromA ? 0 : 1;
+  t.Src = from;
+  t.Dst = to;
+  t.PayloadOffset = c.PacketOffset;
+  t.PayloadLength = c.PacketLen;
+  c.Publish(t);
+}
+
 }  // namespace
+
+std::unique_ptr<UnitState> MakeUdpState() { return std::make_unique<UdpState>(); }
+
+const UdpState& UdpStateOf(const UnitStates& states) { return states.Of<UdpState>(kSlotUdp); }
 
 void UDPSummary(DecodeContext& c) {
   c.AddDesc("/UDP");
@@ -49,7 +75,7 @@ void UDPSummary(DecodeContext& c) {
   const PortTable& ports = c.Env.Ports;
   std::string_view text = ports.KnownDescription(PortUDP, src);
   if (text.empty()) text = ports.PortDescription(PortUDP, dst);
-  EnterPayload(c, c.be16(4));
+  if (EnterPayload(c, c.be16(4))) NumberDatagram(c, src, dst);
   // A payload nothing decodes is named by its port's description, "Unknown"
   // included.
   PayloadSummary(c, DecoderFor(c, src, dst), text);

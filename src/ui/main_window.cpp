@@ -755,7 +755,7 @@ void MainWindow::SelectRow(int row) {
 }
 
 void MainWindow::ShowFrame(uint32_t frame) {
-  DecodeContext c(*session_, env_);
+  SessionContext c(*session_, env_);
   DetailTree tree;
   BuildFrameTree(*session_, c, tree, frame);
   const std::span<const uint8_t> shown = ShownFrameBytes(c);

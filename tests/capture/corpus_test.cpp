@@ -135,10 +135,10 @@ TEST_P(CorpusTest, SameTrafficAsThePcapOriginal) {
     EXPECT_EQ(FrameCellText(other.session, m, 'H'), FrameCellText(pcap.session, n, 'H'));
     EXPECT_EQ(FrameCellText(other.session, m, 'I'), FrameCellText(pcap.session, n, 'I'));
 
-    const uint32_t len = pcap.session.ReadFrame(n);
+    const uint32_t len = ReadHeld(pcap.session, n);
     const Bytes want = HeldFrame(pcap.session);
     ASSERT_EQ(want.size(), len);
-    ASSERT_EQ(other.session.ReadFrame(m), len);
+    ASSERT_EQ(ReadHeld(other.session, m), len);
     EXPECT_EQ(HeldFrame(other.session), want);
   }
   EXPECT_EQ(m, other.session.FrameCount);
@@ -169,9 +169,10 @@ TEST_P(CorpusTest, ReadingWithoutDecodingKeepsTheSameFrames) {
     EXPECT_EQ(got.Micro, s.Arrival(n).Micro);
     EXPECT_EQ(got.RelTime, want.RelTime);
     bytes += got.CapLen;
-    ASSERT_TRUE(input.Reread(got.RecordPos));
-    ASSERT_EQ(decoded.session.ReadFrame(n), got.CapLen);
-    EXPECT_EQ(HeldFrame(input), HeldFrame(decoded.session));
+    FrameDataRec read;
+    ASSERT_TRUE(input.Reread(got.RecordPos, got.CapLen, read));
+    ASSERT_EQ(ReadHeld(decoded.session, n), got.CapLen);
+    EXPECT_EQ(Bytes(read.Bytes.begin(), read.Bytes.end()), HeldFrame(decoded.session));
   }
   EXPECT_EQ(index.CapturedBytes, bytes);
 }

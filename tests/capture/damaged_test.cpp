@@ -121,7 +121,7 @@ Frames Numbered(size_t n, size_t size) {
 void ExpectFrames(CaptureSession& s, const Frames& frames) {
   ASSERT_LE(s.FrameCount, frames.size());
   for (uint32_t n = 1; n <= s.FrameCount; ++n) {
-    ASSERT_EQ(s.ReadFrame(n), frames[n - 1].size()) << "frame " << n;
+    ASSERT_EQ(ReadHeld(s, n), frames[n - 1].size()) << "frame " << n;
     EXPECT_EQ(HeldFrame(s), frames[n - 1]) << "frame " << n;
   }
 }
@@ -198,7 +198,7 @@ TEST_P(DamagedFile, FramesLongerThanTheLongestKeptAreCutToIt) {
       EXPECT_EQ(s.FrameTable[n].CapLen, capLen[n - 1]);
       EXPECT_EQ(s.FrameTable[n].TrueLen, trueLen[n - 1]);
       // Read again, the same bytes.
-      ASSERT_EQ(s.ReadFrame(n), capLen[n - 1]);
+      ASSERT_EQ(ReadHeld(s, n), capLen[n - 1]);
       EXPECT_EQ(HeldFrame(s), Head(frames[n - 1], capLen[n - 1]));
     }
     EXPECT_EQ(s.Description(2), "Ethernet II/ARP");

@@ -30,7 +30,7 @@ TEST(FiveViewReader, FramesWithTheirOwnTimesOtherRecordsSkipped) {
   EXPECT_NEAR(s.FrameTable[2].RelTime, 86400 + 0.999999 - 0.274646, 1e-6);
   EXPECT_DOUBLE_EQ(s.Input.CaptureDate, 25569.0 + kStart / 86400);
   EXPECT_DOUBLE_EQ(s.Input.CaptureTime, (kStart % 86400) / 86400.0);
-  EXPECT_EQ(l.s().ReadFrame(2), 70u);
+  EXPECT_EQ(ReadHeld(l.s(), 2), 70u);
   EXPECT_EQ(HeldFrame(s), Frame(70, 0x22));
 }
 
@@ -110,7 +110,7 @@ TEST(FiveViewReader, MaxPacketsFirstFrameAndCompressedFiles) {
   Loaded gz(Gzip(file));
   ASSERT_TRUE(gz.ok);
   EXPECT_EQ(gz.s().FrameCount, 3u);
-  EXPECT_EQ(gz.s().ReadFrame(3), 62u);
+  EXPECT_EQ(ReadHeld(gz.s(), 3), 62u);
 }
 
 }  // namespace

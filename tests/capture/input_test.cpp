@@ -60,10 +60,15 @@ TEST(CaptureInput, HandsEveryFrameToTheSinkWithItsRecordAndTimes) {
     pos += 16 + 60 + i;
   }
   // Any record can be read again from its position.
-  ASSERT_TRUE(input.Reread(sink.frames[1].RecordPos));
-  EXPECT_EQ(HeldFrame(input), sink.bytes[1]);
-  EXPECT_FALSE(input.Reread(pos + 1000));
-  EXPECT_TRUE(input.FrameBytes().empty());
+  FrameDataRec read;
+  ASSERT_TRUE(input.Reread(sink.frames[1].RecordPos, sink.frames[1].Header.Size, read));
+  EXPECT_EQ(Bytes(read.Bytes.begin(), read.Bytes.end()), sink.bytes[1]);
+  EXPECT_EQ(read.Header.TrueSize, sink.frames[1].Header.TrueSize);
+  // Not a record, or a record of another length than the load found.
+  EXPECT_FALSE(input.Reread(pos + 1000, 60, read));
+  EXPECT_TRUE(read.Bytes.empty());
+  EXPECT_FALSE(input.Reread(sink.frames[1].RecordPos, sink.frames[1].Header.Size + 1, read));
+  EXPECT_TRUE(read.Bytes.empty());
 }
 
 TEST(CaptureInput, TheLoadOptionsDecideWhatIsRead) {

@@ -37,7 +37,7 @@ TEST_P(NetmonReader, FrameTimesCountFromTheCaptureStart) {
   EXPECT_DOUBLE_EQ(s.FrameTable[3].RelTime, 7200.75);
   EXPECT_DOUBLE_EQ(s.Input.CaptureDate, 25569.0 + k20210314 / 86400);
   EXPECT_DOUBLE_EQ(s.Input.CaptureTime, (12 * 3600 + 0.25) / 86400);
-  EXPECT_EQ(l.s().ReadFrame(2), 70u);
+  EXPECT_EQ(ReadHeld(l.s(), 2), 70u);
   EXPECT_EQ(HeldFrame(s), Frame(70));
 }
 
@@ -124,7 +124,7 @@ TEST_P(NetmonReader, AFileCutShortKeepsEveryFrameBeforeTheCut) {
       }
       // Each frame is the record it was written as, and reads again.
       for (uint32_t n : {1u, f.session.FrameCount / 2, f.session.FrameCount}) {
-        ASSERT_EQ(f.session.ReadFrame(n), frames[n - 1].data.size()) << n;
+        ASSERT_EQ(ReadHeld(f.session, n), frames[n - 1].data.size()) << n;
         EXPECT_EQ(HeldFrame(f.session), frames[n - 1].data) << n;
       }
     }
@@ -173,7 +173,7 @@ TEST_P(NetmonReader, IndexIsReadInBlocksFromAnyFirstFrame) {
   for (uint32_t n = 1; n <= l.s().FrameCount; ++n) {
     ASSERT_EQ(l.s().FrameTable[n].CapLen, 60 + (4088 + n) % 7) << n;
   }
-  EXPECT_EQ(l.s().ReadFrame(911), 60 + 4999u % 7);
+  EXPECT_EQ(ReadHeld(l.s(), 911), 60 + 4999u % 7);
 }
 
 TEST_P(NetmonReader, ReadsCompressedFiles) {
@@ -187,7 +187,7 @@ TEST_P(NetmonReader, ReadsCompressedFiles) {
   SessionFixture f;
   ASSERT_TRUE(f.Open(t.path())) << f.LastMessage();
   EXPECT_EQ(f.session.FrameCount, 2000u);
-  EXPECT_EQ(f.session.ReadFrame(2000), 90u);
+  EXPECT_EQ(ReadHeld(f.session, 2000), 90u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, NetmonReader, ::testing::Values(1, 2),

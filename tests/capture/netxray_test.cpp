@@ -43,7 +43,7 @@ TEST(NetXRayReader, TickLengthByVersionAndTimeUnit) {
     EXPECT_EQ(l.s().Arrival(2).Micro, c.micro);
     // Relative times use the same tick length.
     EXPECT_NEAR(l.s().FrameTable[2].RelTime, c.seconds + c.micro / 1e6, 1e-6);
-    EXPECT_EQ(l.s().ReadFrame(2), 64u);
+    EXPECT_EQ(ReadHeld(l.s(), 2), 64u);
     EXPECT_EQ(HeldFrame(l.s()), Frame(64));
   }
 }
@@ -116,7 +116,7 @@ TEST(NetXRayReader, MaxPacketsFirstFrameAndCompressedFiles) {
   Loaded gz(Gzip(file));
   ASSERT_TRUE(gz.ok);
   EXPECT_EQ(gz.s().FrameCount, 4u);
-  EXPECT_EQ(gz.s().ReadFrame(3), 62u);
+  EXPECT_EQ(ReadHeld(gz.s(), 3), 62u);
 }
 
 }  // namespace

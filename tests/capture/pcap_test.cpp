@@ -17,6 +17,9 @@ namespace kestle {
 namespace {
 
 using test::Bytes;
+using test::Held;
+using test::HeldFrame;
+using test::ReadHeld;
 using test::FrameBuilder;
 using test::PcapFile;
 using test::PcapFrame;
@@ -87,11 +90,11 @@ TEST(Pcap, BigEndianAndModifiedTwinsGiveIdenticalTables) {
       EXPECT_EQ(le.session.Description(i), other->session.Description(i));
     }
     // The re-read frame bytes are the same in every variant.
-    const uint32_t n = le.session.ReadFrame(i);
+    const uint32_t n = test::ReadHeld(le.session, i);
     const Bytes a = test::HeldFrame(le.session);
-    ASSERT_EQ(mod.session.ReadFrame(i), n);
+    ASSERT_EQ(test::ReadHeld(mod.session, i), n);
     EXPECT_EQ(test::HeldFrame(mod.session), a) << "frame " << i;
-    ASSERT_EQ(be.session.ReadFrame(i), n);
+    ASSERT_EQ(test::ReadHeld(be.session, i), n);
     EXPECT_EQ(test::HeldFrame(be.session), a) << "frame " << i;
   }
 }
@@ -175,8 +178,8 @@ TEST(Pcap, FirstFrameSkipsRecordsAndPastTheEndIsReported) {
   ASSERT_TRUE(fx.Open(file.path()));
   EXPECT_EQ(fx.session.FrameCount, 3u);
   // The first loaded frame is the third record: its payload byte is 2.
-  ASSERT_GT(fx.session.ReadFrame(1), 14u);
-  EXPECT_EQ(fx.session.Input.RawFrame[14], 2);
+  ASSERT_GT(test::ReadHeld(fx.session, 1), 14u);
+  EXPECT_EQ(test::Held(fx.session).Bytes[14], 2);
 
   for (int32_t first : {6, 7, 100}) {
     SessionFixture past;
@@ -290,10 +293,10 @@ TEST(Pcap, RereadDetectsAChangedFile) {
   TempFile file(content);
   SessionFixture fx;
   ASSERT_TRUE(fx.Open(file.path()));
-  ASSERT_EQ(fx.session.ReadFrame(2), 60u);
-  EXPECT_EQ(fx.session.Input.RawFrame[14], 1);
-  EXPECT_EQ(fx.session.ReadFrame(0), 0u);
-  EXPECT_EQ(fx.session.ReadFrame(4), 0u);
+  ASSERT_EQ(test::ReadHeld(fx.session, 2), 60u);
+  EXPECT_EQ(test::Held(fx.session).Bytes[14], 1);
+  EXPECT_EQ(test::ReadHeld(fx.session, 0), 0u);
+  EXPECT_EQ(test::ReadHeld(fx.session, 4), 0u);
 
   // Rewrite the file with shorter frames: the re-read must notice.
   {
@@ -302,9 +305,9 @@ TEST(Pcap, RereadDetectsAChangedFile) {
   }
   SessionFixture fresh;
   ASSERT_TRUE(fresh.Open(file.path()));
-  EXPECT_EQ(fresh.session.ReadFrame(1), 40u);
+  EXPECT_EQ(test::ReadHeld(fresh.session, 1), 40u);
   // The first session still has the old file open (the rename keeps it).
-  EXPECT_EQ(fx.session.ReadFrame(3), 60u);
+  EXPECT_EQ(test::ReadHeld(fx.session, 3), 60u);
 }
 
 TEST(Pcap, RereadOfARecordThatNoLongerMatchesIsAnError) {
@@ -313,10 +316,10 @@ TEST(Pcap, RereadOfARecordThatNoLongerMatchesIsAnError) {
   ASSERT_TRUE(fx.Open(file.path()));
   // Point frame 2 at the wrong place in the file.
   fx.session.FrameTable[2].RecordPos += 16 + 14;
-  EXPECT_EQ(fx.session.ReadFrame(2), 0u);
+  EXPECT_EQ(test::ReadHeld(fx.session, 2), 0u);
   EXPECT_EQ(fx.LastMessage(), msg::kReadError);
   fx.session.FrameTable[2].RecordPos = 1u << 30;
-  EXPECT_EQ(fx.session.ReadFrame(2), 0u);
+  EXPECT_EQ(test::ReadHeld(fx.session, 2), 0u);
 }
 
 TEST(Pcap, ShortFramesHaveUnknownStackAndNoNodes) {
@@ -453,7 +456,7 @@ TEST(Pcap, NanosecondTimesAreKeptToTheMicrosecond) {
     const uint32_t micro[] = {0, 123456, 999999};
     for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(fx.session.Arrival(n).Micro, micro[n - 1]) << n;
     EXPECT_NEAR(fx.session.FrameTable[2].RelTime, 1.123456, 1e-9);
-    ASSERT_EQ(fx.session.ReadFrame(2), 60u);
+    ASSERT_EQ(test::ReadHeld(fx.session, 2), 60u);
   }
 }
 

@@ -59,7 +59,7 @@ TEST_F(PcapngTest, ASectionInEitherByteOrder) {
     EXPECT_EQ(s.FrameTable[2].LinkType, kLinkEthernet);
     EXPECT_EQ(s.Description(1), "Ethernet II/ARP");
     for (uint32_t n : {2u, 1u}) {
-      ASSERT_EQ(s.ReadFrame(n), s.FrameTable[n].CapLen);
+      ASSERT_EQ(ReadHeld(s, n), s.FrameTable[n].CapLen);
       EXPECT_EQ(HeldFrame(s), Frame(n == 1 ? 60 : 70, static_cast<uint8_t>(n)));
     }
   }
@@ -143,7 +143,7 @@ TEST_F(PcapngTest, SectionsInterfacesAndLinkTypes) {
   // Every frame reads again, in its section's byte order.
   const Bytes bytes[] = {Cooked(Ip4(1)), Frame(60, 1), Frame(64, 2), Ip4(2), Frame(60, 3), Ip4(3)};
   for (uint32_t n = 6; n >= 1; --n) {
-    ASSERT_EQ(s.ReadFrame(n), bytes[n - 1].size()) << n;
+    ASSERT_EQ(ReadHeld(s, n), bytes[n - 1].size()) << n;
     EXPECT_EQ(HeldFrame(s), bytes[n - 1]) << n;
   }
   // Reading without decoding takes the same frames when it takes the
@@ -213,9 +213,9 @@ TEST_F(PcapngTest, SectionsOfAnUnknownVersionAreSkippedAndCounted) {
   ASSERT_EQ(s.FrameCount, 2u);
   EXPECT_EQ(l.f.notes.FirstLines(),
             Messages{"2 frames of a pcapng section of an unsupported version were skipped"});
-  ASSERT_EQ(s.ReadFrame(2), 62u);
+  ASSERT_EQ(ReadHeld(s, 2), 62u);
   EXPECT_EQ(HeldFrame(s), Frame(62, 2));
-  ASSERT_EQ(s.ReadFrame(1), 60u);
+  ASSERT_EQ(ReadHeld(s, 1), 60u);
   EXPECT_EQ(HeldFrame(s), Frame(60, 1));
 
   PcapngWriter only;
@@ -246,7 +246,7 @@ TEST_F(PcapngTest, FirstFrameAndMaxPacketsCountTheFramesLoaded) {
   Loaded l(w.bytes(), 2, 3);
   ASSERT_TRUE(l.ok);
   ASSERT_EQ(l.s().FrameCount, 2u);
-  ASSERT_EQ(l.s().ReadFrame(1), 60u);
+  ASSERT_EQ(ReadHeld(l.s(), 1), 60u);
   EXPECT_EQ(HeldFrame(l.s()), Frame(60, 2));
   // Past the last frame, whatever follows it.
   Loaded past(w.bytes(), 100, 7);
@@ -301,7 +301,7 @@ TEST_F(PcapngTest, DamagedBlocksEndTheLoad) {
     ASSERT_TRUE(l.ok) << l.f.LastMessage();
     EXPECT_EQ(l.s().FrameCount, 1u);
     EXPECT_EQ(l.f.notes.FirstLines(), Messages{msg::kMalformed});
-    ASSERT_EQ(l.s().ReadFrame(1), 60u);
+    ASSERT_EQ(ReadHeld(l.s(), 1), 60u);
     EXPECT_EQ(HeldFrame(l.s()), Frame(60, 1));
   }
 }
@@ -340,8 +340,8 @@ TEST_F(PcapngTest, ThroughGzip) {
   ASSERT_TRUE(l.ok) << l.f.LastMessage();
   ASSERT_EQ(l.s().FrameCount, 2u);
   EXPECT_EQ(l.s().FrameTable[1].LinkType, 276);
-  ASSERT_EQ(l.s().ReadFrame(2), 60u);
-  ASSERT_EQ(l.s().ReadFrame(1), 20u);
+  ASSERT_EQ(ReadHeld(l.s(), 2), 60u);
+  ASSERT_EQ(ReadHeld(l.s(), 1), 20u);
 }
 
 }  // namespace

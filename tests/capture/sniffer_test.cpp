@@ -58,7 +58,7 @@ TEST(SnifferReader, LoadsFramesWithLengthsDateAndRelativeTimes) {
   EXPECT_DOUBLE_EQ(s.Input.TickMicroseconds, 1.0);
 
   SessionFixture& f = l.f;
-  ASSERT_EQ(f.session.ReadFrame(2), 100u);
+  ASSERT_EQ(ReadHeld(f.session, 2), 100u);
   EXPECT_EQ(HeldFrame(f.session), Frame(100, 0x22));
 }
 
@@ -129,9 +129,9 @@ TEST(SnifferReader, FrameLengthNeverExceedsTheBodyOrTheLargestFrame) {
     EXPECT_EQ(l.s().FrameTable[1].TrueLen, c.trueLen);
     EXPECT_EQ(l.f.LastMessage(), c.message);
     SessionFixture& f = l.f;
-    EXPECT_EQ(f.session.ReadFrame(1), c.capLen);
+    EXPECT_EQ(ReadHeld(f.session, 1), c.capLen);
     EXPECT_EQ(HeldFrame(f.session), Bytes(frame.begin(), frame.begin() + c.capLen));
-    EXPECT_EQ(f.session.ReadFrame(2), 70u);
+    EXPECT_EQ(ReadHeld(f.session, 2), 70u);
   }
 }
 
@@ -176,7 +176,7 @@ TEST(SnifferReader, ReadsCompressedFiles) {
   SessionFixture f;
   ASSERT_TRUE(f.Open(t.path()));
   EXPECT_EQ(f.session.FrameCount, 2u);
-  EXPECT_EQ(f.session.ReadFrame(2), 70u);
+  EXPECT_EQ(ReadHeld(f.session, 2), 70u);
 }
 
 }  // namespace

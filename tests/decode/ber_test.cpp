@@ -16,7 +16,7 @@ struct BerFixture {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s{env, notes};
-  DecodeContext c{s, env};
+  SessionContext c{s, env};
   explicit BerFixture(const std::vector<uint8_t>& bytes) {
     c.LoadFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }

@@ -83,7 +83,7 @@ TEST_F(FrameDetail, ShownTreeAlignsValues) {
   test::DecodeFixture fx;
   fx.env.settings.DisplayLength = false;
   ASSERT_TRUE(fx.Load(TwoFrames()));
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   DetailTree tree;
   ASSERT_TRUE(BuildFrameTree(fx.session, c, tree, 1));
   ASSERT_EQ(tree.Roots.size(), 3u);  // frame, Ethernet II, Data
@@ -109,7 +109,7 @@ TEST_F(FrameDetail, ShownBytesAreThoseOfTheFrameTheTreeWasBuiltFrom) {
   two.back() = 0x5A;
   test::DecodeFixture fx;
   ASSERT_TRUE(fx.Load(std::vector<Bytes>{one, two}));
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   DetailTree tree;
   auto shown = [&c] {
     const auto b = ShownFrameBytes(c);

@@ -46,7 +46,7 @@ struct WriterFixture {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s{env, notes};
-  DecodeContext c{s, env};
+  SessionContext c{s, env};
   DetailTree tree;
   WriterFixture() {
     const std::vector<uint8_t> frame(34, 0xAB);
@@ -164,7 +164,7 @@ TEST(AddFlagNodes, ChoosesSetOrClearText) {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s(env, notes);
-  DecodeContext c(s, env);
+  SessionContext c(s, env);
   DetailTree tree;
   c.Tree = &tree;
   const uint8_t bytes[22] = {};
@@ -263,7 +263,7 @@ TEST(FormatIPv4, MulticastNames) {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s(env, notes);
-  DecodeContext c(s, env);
+  SessionContext c(s, env);
   EXPECT_EQ(FormatIPv4(c, 0xE0000009, true), "224.0.0.9 (RIP2 Routers)");
   EXPECT_EQ(FormatIPv4(c, 0xEF000009, true), "239.0.0.9");
   // The whole lower 24 bits count: 224.128.0.5 is no OSPF group.
@@ -297,7 +297,7 @@ TEST(FormatHexBytes, ReadsTheCurrentLayerOnly) {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s(env, notes);
-  DecodeContext c(s, env);
+  SessionContext c(s, env);
   const uint8_t frame[6] = {1, 2, 3, 4, 5, 6};
   c.LoadFrame(frame, 6);
   ASSERT_TRUE(c.enter(2));

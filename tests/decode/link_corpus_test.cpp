@@ -71,7 +71,7 @@ TEST(LinkCorpus, MixedPcapAgreesWithTheReference) {
 TEST(LinkCorpus, WholeFramesReadOnlyTheirLayers) {
   test::DecodeFixture fx;
   ASSERT_TRUE(fx.Open(test::CapturePath("mixed.pcap")));
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   for (uint32_t n = 1; n <= fx.session.FrameCount; ++n) {
     SCOPED_TRACE("frame " + std::to_string(n));
     DetailTree tree;
@@ -80,7 +80,8 @@ TEST(LinkCorpus, WholeFramesReadOnlyTheirLayers) {
     const FrameTabRec& rec = fx.session.FrameTable[n];
     if (rec.CapLen != rec.TrueLen) continue;  // cut short by the capture
     EXPECT_FALSE(c.Truncated) << fx.session.Description(n);
-    c.LoadFrame(fx.session.Input.FrameBytes().data(), rec.CapLen);
+    const FrameDataRec frame = fx.session.ReadFrame(n);
+    c.LoadFrame(frame.Bytes.data(), frame.Size());
     c.Desc.clear();
     CallSummary(c, LinkTypeUnit(kLinkEthernet));
     EXPECT_FALSE(c.Truncated) << c.Desc;

@@ -327,7 +327,7 @@ TEST(LinkLayer, TruncatedFramesStayInsideTheFrame) {
   for (uint32_t n = 1; n <= fx.session.FrameCount; ++n) {
     const uint32_t len = static_cast<uint32_t>(frames[n - 1].size());
     SCOPED_TRACE("frame " + std::to_string(n) + ", " + std::to_string(len) + " bytes");
-    DecodeContext c(fx.session, fx.env);
+    SessionContext c(fx.session, fx.env);
     DetailTree tree(true);
     ASSERT_TRUE(BuildFrameTree(fx.session, c, tree, n));
     tree.Walk([&](const DetailNode& item, int) {
@@ -541,7 +541,7 @@ namespace {
 TEST(LinkLayer, ReentryIsBounded) {
   test::DecodeFixture fx;
   const Bytes f = FrameBuilder().ether(B, A, 0x1234).be16(0);
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   c.LoadFrame(f.data(), static_cast<uint32_t>(f.size()));
   c.Nesting = kMaxNesting;
   EthernetSummary(c);

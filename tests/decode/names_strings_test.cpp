@@ -21,7 +21,7 @@ struct LayerOf {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s{env, notes};
-  DecodeContext c{s, env};
+  SessionContext c{s, env};
   explicit LayerOf(const Bytes& layer) {
     Bytes frame(14, 0xEE);
     frame.insert(frame.end(), layer.begin(), layer.end());

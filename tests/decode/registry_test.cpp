@@ -305,7 +305,7 @@ TEST(NodeRegistry, HostNameAnnotatesItsAddress) {
   const auto mac = test::ParseMac("00:1b:21:00:00:01");
   for (uint32_t a : {0x0A000003u, 0x0A000001u, 0x0A000002u}) r.RegisterNode(mac.data(), a, {});
   r.SetHostName(r.FindIPv4(0x0A000002), "printer");
-  DecodeContext c(f.session, f.env);
+  SessionContext c(f.session, f.env);
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(FormatIPv4(c, 0x0A000002, true), "10.0.0.2 (printer)") << pass;
     EXPECT_EQ(FormatIPv4(c, 0x0A000001, true), "10.0.0.1") << pass;

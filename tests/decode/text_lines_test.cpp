@@ -22,7 +22,7 @@ struct TextLayer {
   Environment env;
   RecordingNotifier notes;
   CaptureSession s{env, notes};
-  DecodeContext c{s, env};
+  SessionContext c{s, env};
   explicit TextLayer(std::string_view text) {
     std::vector<uint8_t> frame(14, 0xEE);
     frame.insert(frame.end(), text.begin(), text.end());

@@ -9,6 +9,7 @@
 #include "decode/config/environment.h"
 #include "decode/session.h"
 #include "decode/text.h"
+#include "protocols/tcp.h"
 #include "support/builders.h"
 #include "support/capture_files.h"
 #include "support/expected.h"
@@ -130,7 +131,7 @@ TEST(FileInfo, FramesOfALoadFromALaterFirstFrameAndTcpSessions) {
   EXPECT_EQ(lines[5].Value, std::to_string(f.session.FrameCount) + " of " +
                                 std::to_string(f.session.FrameCount + 1));
   EXPECT_NE(lines[6].Value, "0");
-  EXPECT_EQ(lines[6].Value, std::to_string(f.session.Decoders.TcpSessions.Count()));
+  EXPECT_EQ(lines[6].Value, std::to_string(TcpStateOf(f.session.States).SessionCount()));
 }
 
 // The format and the link types of the frames loaded, in the order they

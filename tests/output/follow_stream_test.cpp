@@ -96,12 +96,12 @@ TEST(FollowStream, TcpIsPutTogetherBySequenceNumber) {
     ASSERT_TRUE(f.Open(file.path()));
     CaptureSession& s = f.session;
     ASSERT_EQ(s.FrameCount, 12u);
-    ASSERT_EQ(s.ReadFrame(3), s.FrameTable[3].CapLen);
+    ASSERT_EQ(ReadHeld(s, 3), s.FrameTable[3].CapLen);
     const Bytes held = HeldFrame(s);
     FollowedStream st;
     std::string error;
     ASSERT_TRUE(FollowStream(s, StreamTransport::Tcp, 9, st, error)) << error;
-    EXPECT_EQ(HeldFrame(s), held);  // the session's frame is read back
+    EXPECT_EQ(HeldFrame(s), held);  // a frame read before is the caller's
     EXPECT_EQ(st.Session, sessions ? 1u : 0u);
     EXPECT_EQ(st.Ends[0], "10.0.0.1:40000");
     EXPECT_EQ(st.Ends[1], "10.0.0.2:80");

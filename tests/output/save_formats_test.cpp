@@ -53,11 +53,11 @@ void ExpectSameFrame(CaptureSession& a, uint32_t i, CaptureSession& b, uint32_t 
   EXPECT_EQ(a.Arrival(i), b.Arrival(j));
   EXPECT_EQ(x.LinkType, y.LinkType);
   EXPECT_EQ(a.Description(i), b.Description(j));
-  ASSERT_EQ(a.ReadFrame(i), x.CapLen);
+  ASSERT_EQ(ReadHeld(a, i), x.CapLen);
   Bytes bytes = HeldFrame(a);
   if (x.LinkType == 0 && x.BigEndian && bytes.size() >= 4)
     std::reverse(bytes.begin(), bytes.begin() + 4);
-  ASSERT_EQ(b.ReadFrame(j), y.CapLen);
+  ASSERT_EQ(ReadHeld(b, j), y.CapLen);
   EXPECT_EQ(bytes, HeldFrame(b));
 }
 

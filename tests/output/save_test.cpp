@@ -61,9 +61,9 @@ void ExpectSameFrame(CaptureSession& a, uint32_t i, CaptureSession& b, uint32_t 
   EXPECT_EQ(x.CapLen, y.CapLen);
   EXPECT_EQ(x.TrueLen, y.TrueLen);
   EXPECT_EQ(a.Arrival(i), b.Arrival(j));
-  ASSERT_EQ(a.ReadFrame(i), x.CapLen);
+  ASSERT_EQ(ReadHeld(a, i), x.CapLen);
   const Bytes bytes = HeldFrame(a);
-  ASSERT_EQ(b.ReadFrame(j), y.CapLen);
+  ASSERT_EQ(ReadHeld(b, j), y.CapLen);
   EXPECT_EQ(bytes, HeldFrame(b));
 }
 
@@ -522,7 +522,7 @@ TEST(SaveSniffer, AnIndependentReaderReadsTheSameFrames) {
     ASSERT_TRUE(back.Open(dir.file("t.pcap")));
     ASSERT_EQ(back.session.FrameCount, original.session.FrameCount);
     for (uint32_t n = 1; n <= original.session.FrameCount; ++n) {
-      ASSERT_EQ(original.session.ReadFrame(n), back.session.ReadFrame(n));
+      ASSERT_EQ(ReadHeld(original.session, n), ReadHeld(back.session, n));
       EXPECT_EQ(HeldFrame(original.session), HeldFrame(back.session)) << n;
       EXPECT_EQ(original.session.FrameTable[n].TrueLen, back.session.FrameTable[n].TrueLen) << n;
     }

@@ -16,6 +16,8 @@ namespace kestle {
 namespace {
 
 using test::Bytes;
+using test::HeldFrame;
+using test::ReadHeld;
 using test::FrameBuilder;
 
 // ---------------------------------------------------------------- navigation
@@ -200,23 +202,18 @@ TEST(FindNext, WalksTheRowsInDisplayOrderAndOnlyTheShownOnes) {
   EXPECT_EQ(search.FindNext(s, needle).What, FrameSearch::Outcome::NotFound);
 }
 
-TEST(FindNext, LeavesTheShownFrameAsItWas) {
+TEST(FindNext, LeavesAFrameReadBeforeAsItWas) {
   FindCapture c;
   ASSERT_TRUE(c.l.ok);
   CaptureSession& s = c.s();
-  ASSERT_EQ(s.ReadFrame(3), 70u);
-  const Bytes before(s.Input.RawFrame.begin(), s.Input.RawFrame.begin() + 70);
-  const uint32_t size = s.Input.FrameHeader.Size;
-  const uint64_t pos = s.Input.CurrentRecordPos;
+  ASSERT_EQ(ReadHeld(s, 3), 70u);
+  const Bytes before = HeldFrame(s);
   FrameSearch search;
   EXPECT_EQ(search.FindNext(s, Pattern("0c29", FindMode::Hex)).Frame, 5u);
-  EXPECT_EQ(Bytes(s.Input.RawFrame.begin(), s.Input.RawFrame.begin() + 70), before);
-  EXPECT_EQ(s.Input.FrameHeader.Size, size);
-  EXPECT_EQ(s.Input.CurrentRecordPos, pos);
   Bytes bytes;
   ASSERT_TRUE(ReadFrameBytes(s, 2, bytes));
   EXPECT_EQ(bytes.size(), 80u);
-  EXPECT_EQ(s.Input.FrameHeader.Size, size);
+  EXPECT_EQ(HeldFrame(s), before);
 }
 
 TEST(FindNext, ReadErrorEndsTheSearch) {

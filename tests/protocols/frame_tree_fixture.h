@@ -38,7 +38,7 @@ class FrameTreeFixture : public ::testing::Test {
   // lines; `whole`: the frame
   // is well formed, so no read went past its layer.
   std::vector<std::string> Tree(uint32_t n, bool whole = true) {
-    DecodeContext c(fx.session, fx.env);
+    SessionContext c(fx.session, fx.env);
     DetailTree tree(/*printMode=*/true);
     if (!BuildFrameTree(fx.session, c, tree, n)) return {"not read"};
     ExpectRangesNested(tree, fx.session.FrameTable[n].CapLen);

@@ -59,7 +59,7 @@ TEST(MixedCaptureLinkProtocols, FramesGetTheirDescriptionsAndBranches) {
       branches.push_back(text);
     }
     EXPECT_EQ(branches, k.branches);
-    DecodeContext c(fx.session, fx.env);
+    SessionContext c(fx.session, fx.env);
     DetailTree tree(true);
     ASSERT_TRUE(BuildFrameTree(fx.session, c, tree, k.frame));
     ExpectRangesNested(tree, fx.session.FrameTable[k.frame].CapLen);

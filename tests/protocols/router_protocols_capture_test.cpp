@@ -24,7 +24,7 @@ const std::set<std::string> kProtocols = {"IS-IS", "RIP",  "RIPng", "PIM",
 // Each tree line's text, indented by depth, without its range; every line
 // inside its parent.
 std::vector<std::string> TreeTexts(SessionFixture& fx, uint32_t n) {
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   DetailTree tree(/*printMode=*/true);
   if (!BuildFrameTree(fx.session, c, tree, n)) return {"not read"};
   ExpectRangesNested(tree, fx.session.FrameTable[n].CapLen);

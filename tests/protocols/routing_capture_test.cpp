@@ -120,7 +120,7 @@ TEST_P(MixedCaptureRouting, FramesShowTheirMessages) {
     EXPECT_EQ(FrameCellText(fx.session, n, 'I'), want.protocol);
     EXPECT_TRUE(fx.session.Description(n).ends_with(want.desc)) << fx.session.Description(n);
 
-    DecodeContext c(fx.session, fx.env);
+    SessionContext c(fx.session, fx.env);
     DetailTree tree(/*printMode=*/true);
     ASSERT_TRUE(BuildFrameTree(fx.session, c, tree, n));
     EXPECT_FALSE(c.Truncated);

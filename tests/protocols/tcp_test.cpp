@@ -216,8 +216,8 @@ TEST_F(TcpSessions, OneNumberPerConnection) {
   EXPECT_EQ(Send(1025, 80, "10.0.0.3", "10.0.0.2"), 3u);  // another client
   EXPECT_EQ(Send(80, 1025, "10.0.0.1", "10.0.0.2"), 4u);  // ports crossed: not the same
   EXPECT_EQ(Send(1025, 80, "10.0.0.1", "10.0.0.2"), a);
-  EXPECT_EQ(session.Decoders.TcpSessions.Count(), 4u);
-  EXPECT_EQ(session.Decoders.TcpSessions.Session(2).StartFrame, 3u);
+  EXPECT_EQ(TcpStateOf(session.States).SessionCount(), 4u);
+  EXPECT_EQ(TcpStateOf(session.States).SessionStart[1], 3u);
 }
 
 TEST_F(TcpSessions, EndpointsAreComparedByStation) {
@@ -245,7 +245,7 @@ TEST_F(TcpSessions, EndpointsAreComparedByStation) {
 TEST_F(TcpSessions, SettingsLimitTheTable) {
   env.settings.BuildTCPSessions = false;
   EXPECT_EQ(Send(1025, 80, "10.0.0.1", "10.0.0.2"), 0u);
-  EXPECT_EQ(session.Decoders.TcpSessions.Count(), 0u);
+  EXPECT_EQ(TcpStateOf(session.States).SessionCount(), 0u);
 
   env.settings.BuildTCPSessions = true;
   env.settings.MaxTCPSessions = 1;  // the table then holds two sessions
@@ -260,32 +260,43 @@ TEST_F(TcpSessions, SettingsLimitTheTable) {
 TEST_F(TcpSessions, EmptiedWhenTheSessionCloses) {
   Send(1025, 80, "10.0.0.1", "10.0.0.2");
   session.Close();
-  EXPECT_EQ(session.Decoders.TcpSessions.Count(), 0u);
+  EXPECT_EQ(TcpStateOf(session.States).SessionCount(), 0u);
 }
 
-// Session numbers and first frames are 32-bit: neither wraps at 65536.
-TEST(TcpSessionTable, PastFrameAndSessionSixtyFiveThousand) {
-  TcpSessionTable t;
+// Conversation numbers and first frames are 32-bit: neither wraps at
+// 65536; both directions meet in one conversation, whose end A sent first.
+TEST(ConversationTable, BothDirectionsPastSixtyFiveThousand) {
+  ConversationTable t;
   auto end = [](uint32_t host, uint16_t port) {
-    TcpEndpoint e{4, {}, port};
+    EndpointRec e{4, {}, port};
     e.Addr[0] = 10;
     e.Addr[2] = static_cast<uint8_t>(host >> 8);
     e.Addr[3] = static_cast<uint8_t>(host);
     return e;
   };
-  const TcpEndpoint server = end(0xFFFF, 80);
-  const uint32_t capacity = uint32_t{UINT16_MAX} + 1;  // MaxTCPSessions 65535
-  for (uint32_t i = 1; i <= 65536; ++i)
-    ASSERT_EQ(
-        t.Lookup(end(i >> 4, static_cast<uint16_t>(1024 + (i & 15))), server, 70000 + i, capacity),
-        i);
-  EXPECT_EQ(t.Count(), 65536u);
-  EXPECT_EQ(t.Session(65536).StartFrame, 70000u + 65536);
-  EXPECT_EQ(t.Session(1).StartFrame, 70001u);
-  // The table is full: a new connection gets none, the known ones keep theirs.
-  EXPECT_EQ(t.Lookup(end(1, 9), server, 200000, capacity), 0u);
-  EXPECT_EQ(t.Lookup(server, end(65536 >> 4, 1024), 200001, capacity), 65536u);
-  EXPECT_EQ(t.Lookup(server, end(0, 1025), 200002, capacity), 1u);
+  const EndpointRec server = end(0xFFFF, 80);
+  bool fromA = false;
+  for (uint32_t i = 0; i < 70000; ++i) {
+    ASSERT_EQ(t.Find(end(i >> 4, static_cast<uint16_t>(1024 + (i & 15))), server, 70000 + i, true,
+                     fromA),
+              i);
+    ASSERT_TRUE(fromA);
+  }
+  EXPECT_EQ(t.Count(), 70000u);
+  EXPECT_EQ(t[69999].FirstFrame, 70000u + 69999);
+  EXPECT_EQ(t[0].FirstFrame, 70000u);
+  EXPECT_EQ(t[65536].A, end(65536 >> 4, 1024));
+  // The answer comes back to the same conversation, from its end B.
+  EXPECT_EQ(t.Find(server, end(65536 >> 4, 1024), 200001, true, fromA), 65536u);
+  EXPECT_FALSE(fromA);
+  EXPECT_EQ(t.Find(server, end(0, 1025), 200002, false, fromA), 1u);
+  // Not seen and not to be added: none.
+  EXPECT_EQ(t.Find(end(1, 9), server, 200000, false, fromA), ConversationTable::kNone);
+  EXPECT_EQ(t.Count(), 70000u);
+  // Another address version is another conversation.
+  EndpointRec v6 = end(0, 1024);
+  v6.Version = 6;
+  EXPECT_EQ(t.Find(v6, server, 200003, true, fromA), 70000u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/unit_states.h"
 #include "protocols/service_fixture.h"
 #include "support/decode_fixture.h"
 
@@ -21,7 +22,7 @@ TEST_F(Telnet, SummaryNamesTheProtocolOnly) {
   // Without the frame's stations no mark is made, and never on entry 0.
   Summary(TelnetSummary, {0xFF, 0xFD, 40});
   Summary(TelnetSummary, {0, 0, 0, 0, 1, 0x7D});
-  EXPECT_EQ(session.Nodes.NodeTable[0].TN3270Host, 0);
+  EXPECT_TRUE(session.States.Of<TelnetState>(kSlotTelnet).Hosts.empty());
 }
 
 TEST_F(Telnet, Commands) {
@@ -192,7 +193,7 @@ TEST(TN3270, HostsAreMarkedAndTheirSegmentsDecoded) {
       std::vector<Bytes>{FromHost(write), FromHost({0xFF, 0xFD, 40}), ToHost({0xFF, 0xFB, 40}),
                          ToHost(enter), FromHost(structured), ToHost(query), ToHost(Chars("ab"))}));
   EXPECT_EQ(fx.session.Description(1), "Ethernet II/IPV4/TCP (ACK PSH)/Telnet");
-  EXPECT_EQ(fx.session.Nodes.NodeTable[0].TN3270Host, 0);
+  EXPECT_EQ(fx.session.States.Of<TelnetState>(kSlotTelnet).Hosts.size(), 1u);
 
   EXPECT_EQ(TelnetLines(fx, 1),
             (std::vector<std::string>{

@@ -151,7 +151,7 @@ TEST(TFTPTransfers, FollowTheRequest) {
   for (uint32_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(fx.session.Description(i + 1), cases[i].desc) << "frame " << i + 1;
   }
-  EXPECT_EQ(fx.session.Decoders.TftpTransfers.Count(), 3u);
+  EXPECT_EQ(TftpStateOf(fx.session.States).Transfers.Count(), 3u);
   EXPECT_EQ(fx.Stack(3), "Ethernet/IPV4/UDP/TFTP");
   // The trees consult the transfers too.
   const auto tree = fx.Tree(3);
@@ -161,7 +161,7 @@ TEST(TFTPTransfers, FollowTheRequest) {
   EXPECT_EQ(fx.Tree(1).back(), "42+4 Data (4 bytes)");
   // Opening another capture forgets them.
   ASSERT_TRUE(fx.Load(std::vector<Bytes>{cases[2].frame}));
-  EXPECT_EQ(fx.session.Decoders.TftpTransfers.Count(), 0u);
+  EXPECT_EQ(TftpStateOf(fx.session.States).Transfers.Count(), 0u);
   EXPECT_EQ(fx.session.Description(1), "Ethernet II/IPV4/UDP/Unknown");
 }
 

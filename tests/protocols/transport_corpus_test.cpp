@@ -93,11 +93,11 @@ TEST(TransportCorpus, IPv4DecoderOnEthernetFrames) {
   ASSERT_TRUE(f.Open(CapturePath("mixed.pcap")));
   const auto expected = LoadExpected("mixed.pcap");
   ASSERT_EQ(expected.size(), f.session.FrameCount);
-  DecodeContext c(f.session, f.env);
+  SessionContext c(f.session, f.env);
   int compared = 0;
   for (uint32_t n = 1; n <= f.session.FrameCount; ++n) {
-    const uint32_t len = f.session.ReadFrame(n);
-    const auto& raw = f.session.Input.RawFrame;
+    const uint32_t len = ReadHeld(f.session, n);
+    const auto& raw = Held(f.session).Bytes;
     if (len < 34 || raw[12] != 0x08 || raw[13] != 0x00) continue;
     const auto want = Expect(expected[n - 1]);
     ASSERT_TRUE(want) << "frame " << n;
@@ -139,8 +139,8 @@ TEST_P(GridShowsOuterAddressesAndPorts, AsTheReferenceReadsThem) {
   for (uint32_t n = 1; n <= f.session.FrameCount; ++n) {
     const auto want = Expect(expected[n - 1]);
     if (!want) continue;
-    const uint32_t len = f.session.ReadFrame(n);
-    const auto& raw = f.session.Input.RawFrame;
+    const uint32_t len = ReadHeld(f.session, n);
+    const auto& raw = Held(f.session).Bytes;
     // The outermost IPv4 header, wherever the link layer put it: the first
     // position holding a version 4 header with its own source address.
     OuterHeader outer;

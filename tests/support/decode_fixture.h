@@ -65,7 +65,7 @@ struct DecodeFixture : SessionFixture {
   // text" line per item, indented by depth; the frame header item and its
   // lines are left out unless asked for.
   std::vector<std::string> Tree(uint32_t frame, bool withHeader = false) {
-    DecodeContext c(session, env);
+    SessionContext c(session, env);
     DetailTree tree(/*printMode=*/true);
     if (!BuildFrameTree(session, c, tree, frame)) return {"not read"};
     std::vector<std::string> lines;
@@ -82,7 +82,7 @@ struct DecodeFixture : SessionFixture {
   // The top-level lines of a frame's tree after the frame header: text and
   // picture.
   std::vector<std::pair<std::string, TreeImage>> TopLines(uint32_t frame) {
-    DecodeContext c(session, env);
+    SessionContext c(session, env);
     DetailTree tree(/*printMode=*/true);
     std::vector<std::pair<std::string, TreeImage>> lines;
     if (!BuildFrameTree(session, c, tree, frame)) return lines;

@@ -35,7 +35,7 @@ class LayerFixture : public ::testing::Test {
   Environment env;
   RecordingNotifier notes;
   CaptureSession session{env, notes};
-  DecodeContext c{session, env};
+  SessionContext c{session, env};
   FrameTabRec rec;
   DetailTree tree{true};  // print mode: texts keep their " - "
   Bytes frame;

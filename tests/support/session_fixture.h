@@ -1,6 +1,7 @@
 // A capture session with default settings and a message recorder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -35,12 +36,17 @@ struct Loaded {
   CaptureSession& s() { return f.session; }
 };
 
-// The bytes of the frame read last.
-inline Bytes HeldFrame(const CaptureInput& input) {
-  const auto b = input.FrameBytes();
-  return Bytes(b.begin(), b.end());
+// The frame a test read last from a session, in the test's own buffer for
+// that session (ReadHeld), and its bytes (HeldFrame).
+inline FrameDataRec& Held(const CaptureSession& s) {
+  static std::map<const CaptureSession*, FrameDataRec> held;
+  return held[&s];
 }
-inline Bytes HeldFrame(const CaptureSession& s) { return HeldFrame(s.Input); }
+inline uint32_t ReadHeld(CaptureSession& s, uint32_t n) { return s.ReadFrame(n, Held(s)); }
+inline Bytes HeldFrame(const CaptureSession& s) {
+  const FrameDataRec& f = Held(s);
+  return Bytes(f.Bytes.begin(), f.Bytes.end());
+}
 
 // An Ethernet frame of n bytes (ARP type), padded with `fill`.
 inline Bytes Frame(size_t n, uint8_t fill = 0x11) {
