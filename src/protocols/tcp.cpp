@@ -160,7 +160,7 @@ void BuildTree(DecodeContext& c, DetailNode* parent) {
 // The frame's stream and session: one look-up of the connection serves
 // both. The segment goes to the pass's listeners.
 void NumberSegment(DecodeContext& c, uint16_t src, uint16_t dst) {
-  const bool stream = !c.Quoted && !c.Ip.Fragment && c.Ip.Version != 0;
+  const bool stream = !c.Quoted && c.Ip.Version != 0;
   const bool session = c.Set.BuildTCPSessions && !c.Tunnelled && c.Rec != nullptr;
   if (!stream && !session) {
     if (!c.Tunnelled && c.Rec) c.Rec->TcpSession = 0;

@@ -6,8 +6,9 @@
 // connection is between (c.Ip.Src, source port) and (c.Ip.Dst, destination
 // port), in either direction: two connections with the same ports between
 // different stations are different. Every connection is a stream, numbered
-// from 0 in order of its first frame (a segment quoted in an ICMP error or
-// carried in a fragment of a datagram belongs to none); the frame's stream
+// from 0 in order of its first frame (a segment quoted in an ICMP error
+// belongs to none; one in the first fragment of a datagram to its
+// connection, as far as it goes); the frame's stream
 // goes to c.Stream and each segment is published to the pass's listeners
 // (TcpSegmentTap). The sessions are those of the session table, for the
 // frames outside tunnels, at most MaxTCPSessions + 1 of them: a frame's

@@ -41,7 +41,7 @@ bool EnterPayload(DecodeContext& c, uint16_t messageLen) {
 // The datagram's stream, and the datagram to the pass's listeners; the
 // layer is its payload.
 void NumberDatagram(DecodeContext& c, uint16_t src, uint16_t dst) {
-  if (c.Quoted || c.Ip.Fragment || c.Ip.Version == 0) return;
+  if (c.Quoted || c.Ip.Version == 0) return;
   UdpState& st = c.States.Of<UdpState>(kSlotUdp);
   const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
   bool fromA = true;

@@ -12,7 +12,8 @@ struct DetailNode;
 
 // The UDP unit's state: every conversation between two ends is a stream,
 // numbered from 0 in order of its first datagram (one quoted in an ICMP
-// error or carried in a fragment belongs to none). The frame's stream goes
+// error belongs to none; the first fragment of one to its stream). The
+// frame's stream goes
 // to c.Stream and each datagram to the pass's listeners (UdpDatagramTap).
 class UdpState final : public UnitState {
  public:

@@ -186,7 +186,9 @@ TEST(FollowStream, UdpAndRefusals) {
 
 // The streams of the test captures against the independent decoder's
 // "follow,tcp,raw" output, kept in tests/data/follow: every TCP stream of
-// mixed.pcap, and a capture with retransmissions, reordering and a gap.
+// mixed.pcap, a capture with retransmissions, reordering and a gap, and
+// connections inside 802.1q, MPLS, GRE, PPPoE, IPv6, Linux cooked and raw
+// IP frames. The stream numbers are the decoder's too.
 // The expected files hold, per stream, each end's bytes as hex on lines
 // "0 HEX" and "1 HEX" in the order the decoder printed them.
 TEST(FollowStream, StreamsMatchTheIndependentDecoder) {
@@ -209,6 +211,8 @@ TEST(FollowStream, StreamsMatchTheIndependentDecoder) {
     FollowedStream st;
     std::string error;
     ASSERT_TRUE(FollowStream(f.session, StreamTransport::Tcp, frame, st, error)) << error;
+    EXPECT_EQ(f.session.StreamOf(frame).Kind(), StreamKind::Tcp);
+    EXPECT_EQ(f.session.StreamOf(frame).Number(), std::stoul(stem.substr(a + 1, b - a - 1)));
     std::string want[2], got[2];
     std::ifstream in(e.path());
     std::string line;
@@ -223,6 +227,28 @@ TEST(FollowStream, StreamsMatchTheIndependentDecoder) {
     ++compared;
   }
   EXPECT_GT(compared, 0);
+}
+
+// Follow takes a stream where the decoders find one, whatever carries it,
+// and refuses what they do not decode (802.1ad tags, IP in IP).
+TEST(FollowStream, RefusesWhatTheDecodersDoNotDecode) {
+  SessionFixture f;
+  ASSERT_TRUE(f.Open(std::string(KESTLE_TEST_DATA) + "/follow/encap.pcap"));
+  ASSERT_EQ(f.session.FrameCount, 84u);
+  FollowedStream st;
+  std::string error;
+  for (uint32_t frame : {61u, 73u}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(f.session.StreamOf(frame).Kind(), StreamKind::None);
+    EXPECT_FALSE(FollowStream(f.session, StreamTransport::Tcp, frame, st, error));
+    EXPECT_EQ(error, followmsg::kNotTcp);
+  }
+  // The PPPoE connection: its twelve frames, node 0 the client.
+  ASSERT_TRUE(FollowStream(f.session, StreamTransport::Tcp, 40, st, error)) << error;
+  EXPECT_EQ(st.FrameNumbers.size(), 12u);
+  EXPECT_EQ(st.FrameNumbers.front(), 37u);
+  EXPECT_EQ(st.Ends[0], "192.168.8.10:52004");
+  EXPECT_EQ(st.Ends[1], "192.168.8.20:8080");
 }
 
 }  // namespace
