@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/filter_bar.h"
 #include "query/display_filter.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/grid.h"
 #include "stats/graphs.h"
 #include "stats/nodes.h"

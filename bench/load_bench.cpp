@@ -14,9 +14,9 @@
 #endif
 
 #include "capture/frame_index.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/dispatch.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "config/ini.h"
+#include "engine/session.h"
 #include "frame_model.h"
 #include "main_window.h"
 #include "output/grid.h"

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "decode/dispatch.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 #include "output/filter.h"
 #include "output/filter_bar.h"

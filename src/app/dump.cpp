@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "capture/frame_index.h"
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "decode/dispatch.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "decode/tree.h"
 #include "output/fileinfo.h"

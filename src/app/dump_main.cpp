@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/dump.h"
-#include "decode/config/data_files.h"
-#include "decode/session.h"
+#include "config/data_files.h"
+#include "engine/session.h"
 
 int main(int argc, char** argv) {
   kestle::ShareOneHeap();

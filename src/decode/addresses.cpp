@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/multicast.h"
 #include "decode/registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/dispatch.h"
 #include "decode/frame_table.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/config/settings.h"
+#include "config/settings.h"
 #include "decode/context.h"
 
 namespace kestle {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/frame.h"
-#include "decode/config/settings.h"
+#include "config/settings.h"
 #include "decode/stringpool.h"
 
 namespace kestle {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "decode/addresses.h"
-#include "decode/config/ini.h"
-#include "decode/config/port_table.h"
+#include "config/ini.h"
+#include "config/port_table.h"
 #include "decode/fields.h"
 #include "decode/text.h"
 

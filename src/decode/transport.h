@@ -1,6 +1,7 @@
 // What TCP and UDP share: the port lines of their headers, the ports of the
 // frame, and the hand-on of the payload to the decoder that the port
-// description table and the port decoder table choose for the transport.
+// description table and the port decoder table choose for the transport
+// (defined beside that table, in port_decoders.cpp).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace kestle {
 class DecodeContext;
 struct DetailNode;
 enum class Transport : uint8_t;
+
+// The port table's transport code (PortTCP, PortUDP) of a carrier.
+uint8_t PortType(Transport t);
 
 // The "Source port" and "Destination port" lines (with the ports'
 // descriptions) of the header at the start of the layer; leaves the ports

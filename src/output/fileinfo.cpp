@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/dispatch.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "protocols/tcp.h"
 

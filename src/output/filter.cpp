@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 
 namespace kestle {
 

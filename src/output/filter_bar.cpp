@@ -1,6 +1,6 @@
 #include "output/filter_bar.h"
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "query/display_filter.h"
 
 namespace kestle {

@@ -7,8 +7,8 @@
 #include "decode/addresses.h"
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
-#include "decode/session.h"
-#include "decode/summary.h"
+#include "engine/session.h"
+#include "engine/summary.h"
 #include "decode/taps.h"
 #include "output/hexdump.h"
 

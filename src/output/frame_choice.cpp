@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/forms/options_form.h"
 
 namespace kestle {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/fields.h"
-#include "decode/session.h"
-#include "decode/summary.h"
+#include "engine/session.h"
+#include "engine/summary.h"
 #include "decode/text.h"
 
 namespace kestle {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "decode/tree.h"
 #include "output/detailview.h"

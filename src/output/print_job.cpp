@@ -3,10 +3,10 @@
 #include <sstream>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
-#include "decode/detail.h"
-#include "decode/session.h"
+#include "engine/detail.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 #include "output/grid.h"
 #include "output/output_file.h"

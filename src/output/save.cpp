@@ -8,7 +8,7 @@
 #include "capture/frame_index.h"
 #include "capture/input.h"
 #include "capture/sniffer_format.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/output_file.h"
 
 namespace kestle {

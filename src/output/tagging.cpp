@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle {
 

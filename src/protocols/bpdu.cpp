@@ -3,7 +3,7 @@
 #include <string>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"

@@ -1,7 +1,7 @@
 #include "protocols/igmp.h"
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"

@@ -6,7 +6,7 @@
 
 #include "capture/frame.h"
 #include "decode/addresses.h"
-#include "decode/config/settings.h"
+#include "config/settings.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

@@ -5,7 +5,7 @@
 
 #include "capture/frame.h"
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

@@ -4,7 +4,7 @@
 // a frame reaches the same decoder in both.
 #include <string>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"

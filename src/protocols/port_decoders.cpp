@@ -6,9 +6,12 @@
 // whatever the ports (kClaims).
 #include <array>
 
-#include "decode/config/port_table.h"
+#include "config/environment.h"
+#include "config/port_table.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
+#include "decode/fields.h"
+#include "decode/transport.h"
 #include "protocols/bgp.h"
 #include "protocols/dhcp.h"
 #include "protocols/dlsw.h"
@@ -121,6 +124,37 @@ uint16_t ClaimedDecoder(const DecodeContext& c, Transport carrier, uint16_t srcP
   for (const auto& e : kClaims)
     if (e.Carrier == carrier && e.Claims(c, srcPort, dstPort)) return e.Code;
   return 0;
+}
+
+void PayloadSummary(DecodeContext& c, uint16_t code, std::string_view description) {
+  if (code != DecodeDataOnly) {
+    const PortDecoderUse& use = PortDecoderFor(code, c.Carrier, c.SrcPort, c.DstPort);
+    if (!use.Summary) return;
+    if (use.Unit.Summary) {
+      use.Unit.Summary(c);
+      return;
+    }
+  }
+  // No decoder for the port (or none built in): its description names the
+  // payload.
+  if (description.empty()) return;
+  c.AddDesc("/");
+  c.AddDesc(description);
+  if (const uint16_t id = c.Env.Ports.PortProtocol(PortType(c.Carrier), description))
+    c.SetProtocol(id);
+}
+
+void PayloadTree(DecodeContext& c, DetailNode* parent, uint16_t code) {
+  const PortDecoderUse& use = PortDecoderFor(code, c.Carrier, c.SrcPort, c.DstPort);
+  const bool decoded = code != DecodeDataOnly && use.Tree;
+  if (decoded && use.Unit.Tree) {
+    use.Unit.Tree(c, parent);
+    return;
+  }
+  // A code that UDP does not decode shows nothing; data otherwise (also
+  // for a decoder that is not built in).
+  if (c.Carrier == Transport::UDP && code != DecodeDataOnly && !decoded) return;
+  if (c.PacketLen != 0) AddField(c, parent, "Data ()", 0, c.PacketLen);
 }
 
 }  // namespace kestle

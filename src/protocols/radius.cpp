@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"

@@ -5,7 +5,7 @@
 
 #include "decode/addresses.h"
 #include "decode/ber.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"

@@ -7,8 +7,8 @@
 
 #include "capture/frame.h"
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
-#include "decode/config/port_table.h"
+#include "config/environment.h"
+#include "config/port_table.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
-#include "decode/config/port_table.h"
+#include "config/environment.h"
+#include "config/port_table.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

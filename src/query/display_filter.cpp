@@ -7,7 +7,7 @@
 
 #include "decode/protocol_ids.h"
 #include "decode/registry.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle {
 

@@ -5,9 +5,9 @@
 #include <numeric>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/registry.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 
 namespace kestle {

@@ -4,10 +4,10 @@
 #include <unordered_map>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/flat_index.h"
 #include "decode/registry.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "stats/partition_sort.h"
 

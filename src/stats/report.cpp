@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "stats/graphs.h"
 #include "stats/nodes.h"
 

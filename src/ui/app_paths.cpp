@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "decode/config/data_files.h"
+#include "config/data_files.h"
 
 namespace kestle::ui {
 

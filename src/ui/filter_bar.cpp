@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 namespace kestle::ui {
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "capture/notifier.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle::ui {
 

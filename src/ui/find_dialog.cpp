@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "capture/notifier.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle::ui {
 

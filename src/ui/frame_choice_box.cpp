@@ -6,8 +6,8 @@
 #include <QRadioButton>
 
 #include "capture/notifier.h"
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/filter.h"
 #include "output/frame_choice.h"
 

@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/grid.h"
 
 namespace kestle::ui {

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "chart_fill.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "stats/graphs.h"
 
 namespace kestle::ui {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app_paths.h"
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "config/ini.h"
+#include "engine/session.h"
 #include "main_window.h"
 #include "message_notifier.h"
 

@@ -37,9 +37,9 @@
 
 #include "app_paths.h"
 #include "capture/file_types.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "frame_model.h"
 #include "graphs_page.h"
 #include "help_window.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "decode/config/ini.h"
-#include "decode/session.h"
+#include "config/ini.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 #include "message_notifier.h"
 #include "output/filter.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QTableView>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/protocol_ids.h"
 #include "filter_bar.h"
 #include "filter_dialog.h"

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "chart_fill.h"
-#include "decode/config/settings.h"
-#include "decode/session.h"
+#include "config/settings.h"
+#include "engine/session.h"
 #include "frame_model.h"
 #include "output/grid.h"
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "decode/config/port_table.h"
+#include "config/port_table.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -16,8 +16,8 @@
 #include <ctime>
 
 #include "capture/notifier.h"
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/frame_choice.h"
 #include "output/output_file.h"
 #include "output/print_job.h"

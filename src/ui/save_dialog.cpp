@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "capture/notifier.h"
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/frame_choice.h"
 #include "output/save.h"
 #include "output/save_formats.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/dump.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/save.h"
 #include "support/builders.h"
 #include "support/expected.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/follow_stream.h"
 #include "query/display_filter.h"
 #include "support/dump_run.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/frame_index.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/grid.h"
 #include "support/expected.h"
 #include "support/session_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/capture_files.h"
 #include "support/session_fixture.h"

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <vector>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/capture_files.h"
 #include "support/expected.h"

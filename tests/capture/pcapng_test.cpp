@@ -9,7 +9,7 @@
 
 #include "capture/frame_index.h"
 #include "decode/dispatch.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/packets.h"
 #include "support/session_fixture.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "capture/sniffer_format.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/capture_files.h"
 #include "support/session_fixture.h"

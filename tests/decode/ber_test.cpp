@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle {
 namespace {

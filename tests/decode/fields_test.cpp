@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "decode/tree.h"
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "decode/dispatch.h"
 #include "output/grid.h"
 #include "support/decode_fixture.h"

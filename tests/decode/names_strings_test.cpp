@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/domain_name.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/strings.h"
 
 namespace kestle {

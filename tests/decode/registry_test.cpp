@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "decode/context.h"
-#include "decode/session.h"
-#include "decode/summary.h"
+#include "engine/session.h"
+#include "engine/summary.h"
 #include "output/grid.h"
 #include "support/packets.h"
 #include "support/session_fixture.h"

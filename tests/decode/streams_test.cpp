@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/session.h"
-#include "decode/summary.h"
+#include "engine/session.h"
+#include "engine/summary.h"
 #include "decode/taps.h"
 #include "protocols/tcp.h"
 #include "protocols/udp.h"

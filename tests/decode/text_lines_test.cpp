@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 
 namespace kestle {

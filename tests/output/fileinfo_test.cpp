@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "protocols/tcp.h"
 #include "support/builders.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/config/ini.h"
-#include "decode/session.h"
+#include "config/ini.h"
+#include "engine/session.h"
 #include "query/display_filter.h"
 #include "query/filter_history.h"
 #include "support/expected.h"

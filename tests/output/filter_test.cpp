@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/protocol_ids.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/grid.h"
 #include "output/tagging.h"
 #include "support/builders.h"

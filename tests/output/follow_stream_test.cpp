@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "query/display_filter.h"
 #include "support/builders.h"
 #include "support/expected.h"

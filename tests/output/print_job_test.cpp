@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "output/frame_choice.h"
 #include "output/print_layout.h"
 #include "output/save.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "capture/bytes.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/expected.h"
 #include "support/session_fixture.h"

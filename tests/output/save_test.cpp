@@ -17,7 +17,7 @@
 #include "capture/bytes.h"
 #include "capture/dates.h"
 #include "capture/sniffer_format.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/frame_choice.h"
 #include "support/builders.h"
 #include "support/capture_files.h"

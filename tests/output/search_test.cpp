@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "output/grid.h"
 #include "support/builders.h"
 #include "support/session_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/port_table.h"
+#include "config/port_table.h"
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
 #include "output/grid.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "protocols/service_fixture.h"
 #include "support/decode_fixture.h"
 #include "support/layer_fixture.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/frame_table.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 #include "support/builders.h"
 #include "support/layer_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/protocol_ids.h"
 #include "protocols/service_fixture.h"
 

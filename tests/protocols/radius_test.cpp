@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "output/grid.h"
 #include "support/expected.h"
 #include "support/layer_fixture.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/frame_table.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/tree.h"
 #include "support/builders.h"
 #include "support/layer_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/session.h"
+#include "engine/session.h"
 #include "support/builders.h"
 #include "support/packets.h"
 #include "support/session_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decode/context.h"
-#include "decode/detail.h"
+#include "engine/detail.h"
 #include "decode/tree.h"
 #include "support/builders.h"
 #include "support/session_fixture.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "decode/config/environment.h"
-#include "decode/config/port_table.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "config/port_table.h"
+#include "engine/session.h"
 #include "support/builders.h"
 
 namespace kestle::test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "decode/config/environment.h"
-#include "decode/session.h"
+#include "config/environment.h"
+#include "engine/session.h"
 #include "support/builders.h"
 
 namespace kestle::test {

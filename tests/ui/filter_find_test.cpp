@@ -17,8 +17,8 @@
 #include <fstream>
 #include <functional>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "filter_dialog.h"
 #include "find_dialog.h"
 #include "frame_model.h"

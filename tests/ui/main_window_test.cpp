@@ -21,8 +21,8 @@
 #include <fstream>
 #include <functional>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "frame_model.h"
 #include "hexdump_view.h"
 #include "options_dialog.h"

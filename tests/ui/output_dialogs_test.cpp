@@ -18,8 +18,8 @@
 #include <functional>
 #include <sstream>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "fileinfo_dialog.h"
 #include "main_window.h"
 #include "output/frame_choice.h"

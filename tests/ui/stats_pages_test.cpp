@@ -23,8 +23,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "frame_model.h"
 #include "graphs_page.h"
 #include "main_window.h"

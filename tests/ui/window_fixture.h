@@ -5,8 +5,8 @@
 #include <QString>
 #include <string>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "frame_model.h"
 #include "main_window.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 namespace kestle {
 

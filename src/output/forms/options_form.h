@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/config/settings.h"
+#include "config/settings.h"
 
 namespace kestle {
 

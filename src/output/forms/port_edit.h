@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/config/port_table.h"
+#include "config/port_table.h"
 
 namespace kestle {
 

@@ -1,9 +1,9 @@
-#include "decode/config/settings.h"
+#include "config/settings.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 namespace kestle {
 

@@ -1,12 +1,12 @@
-#include "decode/summary.h"
+#include "engine/summary.h"
 
 #include <cstring>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/protocol_ids.h"
-#include "decode/session.h"
+#include "engine/session.h"
 
 namespace kestle {
 

@@ -1,5 +1,5 @@
 // The frame header item and its information lines.
-#include "decode/detail.h"
+#include "engine/detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "decode/config/settings.h"
+#include "config/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 namespace kestle {
 namespace {

@@ -1,4 +1,4 @@
-#include "decode/detail.h"
+#include "engine/detail.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"
-#include "decode/session.h"
+#include "engine/session.h"
 #include "decode/text.h"
 #include "decode/tree.h"
 

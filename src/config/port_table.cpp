@@ -1,4 +1,4 @@
-#include "decode/config/port_table.h"
+#include "config/port_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <span>
 
 #include "decode/addresses.h"
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
 #include "decode/fields.h"

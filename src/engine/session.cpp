@@ -1,10 +1,10 @@
-#include "decode/session.h"
+#include "engine/session.h"
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
-#include "decode/station_queue.h"
-#include "decode/summary.h"
+#include "engine/station_queue.h"
+#include "engine/summary.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -1,8 +1,8 @@
-#include "decode/config/environment.h"
+#include "config/environment.h"
 
 #include <fstream>
 
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 namespace kestle {
 

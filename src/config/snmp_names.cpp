@@ -1,4 +1,4 @@
-#include "decode/config/snmp_names.h"
+#include "config/snmp_names.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "decode/station_queue.h"
+#include "engine/station_queue.h"
 
 #include <system_error>
 

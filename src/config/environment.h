@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "decode/config/port_table.h"
-#include "decode/config/settings.h"
-#include "decode/config/snmp_names.h"
+#include "config/port_table.h"
+#include "config/settings.h"
+#include "config/snmp_names.h"
 #include "decode/registry.h"
 
 namespace kestle {

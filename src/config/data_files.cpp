@@ -1,4 +1,4 @@
-#include "decode/config/data_files.h"
+#include "config/data_files.h"
 
 #include <system_error>
 

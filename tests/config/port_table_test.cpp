@@ -1,9 +1,9 @@
-#include "decode/config/port_table.h"
+#include "config/port_table.h"
 
 #include <gtest/gtest.h>
 
-#include "decode/config/environment.h"
-#include "decode/config/ini.h"
+#include "config/environment.h"
+#include "config/ini.h"
 #include "protocols/transport_fixture.h"
 
 namespace kestle::test {

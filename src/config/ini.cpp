@@ -1,4 +1,4 @@
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 #include <fcntl.h>
 #include <unistd.h>

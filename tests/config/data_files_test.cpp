@@ -1,6 +1,6 @@
 // Where the programs find their data: beside the program, in the share
 // folder of the tree they sit in (built or installed), in the prefix's.
-#include "decode/config/data_files.h"
+#include "config/data_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decode/config/ini.h"
+#include "config/ini.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "decode/config/environment.h"
+#include "config/environment.h"
 
 namespace kestle {
 namespace {
