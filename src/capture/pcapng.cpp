@@ -17,23 +17,15 @@
 
 #include "capture/bytes.h"
 #include "capture/input.h"
+#include "capture/pcapng_format.h"
 #include "capture/readers.h"
 
 namespace kestle {
 
 namespace {
 
-constexpr uint32_t kSectionHeader = 0x0A0D0D0A;
-constexpr uint32_t kInterfaceDescription = 1;
-constexpr uint32_t kOldPacket = 2;
-constexpr uint32_t kSimplePacket = 3;
-constexpr uint32_t kEnhancedPacket = 6;
+using namespace pcapng;
 
-constexpr uint32_t kBlockHeader = 8;   // type and length
-constexpr uint32_t kBlockTrailer = 4;  // the length again
-constexpr uint32_t kMinBlock = kBlockHeader + kBlockTrailer;
-constexpr uint32_t kMinSectionHeader = 28;
-constexpr uint32_t kMinInterface = 20;
 // Section headers and interface descriptions are read whole; a longer one
 // is damage.
 constexpr uint32_t kMaxHeaderBlock = kMaxRecordLength;
@@ -43,10 +35,6 @@ constexpr uint32_t kMaxHeaderBlock = kMaxRecordLength;
 constexpr size_t kMaxSections = 65536;
 constexpr size_t kMaxInterfaces = 65536;
 
-constexpr uint16_t kOptEnd = 0;
-constexpr uint16_t kOptTsResol = 9;
-constexpr uint16_t kOptTsOffset = 14;
-constexpr uint8_t kMicrosecondResolution = 6;
 
 uint16_t Get16(const uint8_t* p, bool big) { return big ? GetBE16(p) : GetLE16(p); }
 uint32_t Get32(const uint8_t* p, bool big) { return big ? GetBE32(p) : GetLE32(p); }
@@ -106,8 +94,8 @@ bool ReadSectionHeader(CaptureInput& s, uint64_t pos, const uint8_t h[8]) {
   uint8_t magic[4];
   if (!s.File.ReadExact(magic, 4)) return false;
   const uint32_t le = GetLE32(magic);
-  if (le != 0x1A2B3C4D && le != 0x4D3C2B1A) return false;
-  const bool big = le == 0x4D3C2B1A;
+  if (le != kByteOrderMagic && le != kByteOrderMagicSwapped) return false;
+  const bool big = le == kByteOrderMagicSwapped;
   const uint32_t len = Get32(h + 4, big);
   if (len < kMinSectionHeader || len % 4 != 0 || len > kMaxHeaderBlock ||
       s.Pcapng.Sections.size() >= kMaxSections)

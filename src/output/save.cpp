@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capture/bytes.h"
+#include "capture/capture_writers.h"
 #include "capture/dates.h"
 #include "capture/frame_index.h"
 #include "capture/input.h"
@@ -61,12 +62,6 @@ uint16_t DosTimeOfFraction(double fraction) {
   return sniffer::MakeDosTime(s / 3600, s / 60 % 60, s % 60);
 }
 
-void PutRecordHeader(uint8_t* p, uint16_t type, uint16_t length) {
-  PutLE16(p, type);
-  PutLE16(p + 2, length);
-  PutLE16(p + 4, 0);
-}
-
 // A Sniffer record as it is in the file: its header and body.
 bool ReadSnifferRecord(CaptureInput& in, const SaveFrameRef& f, FrameDataRec& frame,
                        std::vector<uint8_t>& record) {
@@ -76,25 +71,8 @@ bool ReadSnifferRecord(CaptureInput& in, const SaveFrameRef& f, FrameDataRec& fr
   const uint16_t type = GetLE16(h);
   const uint16_t length = GetLE16(h + 2);
   record.resize(sniffer::kRecordHeaderSize + length);
-  PutRecordHeader(record.data(), type, length);
+  PutSnifferRecordHeader(record.data(), type, length);
   return in.File.ReadExact(record.data() + sniffer::kRecordHeaderSize, length);
-}
-
-// The frame record of a frame of another format, from its normalised header.
-void BuildFrameRecord(const FrameDataRec& frame, uint64_t ticks, std::vector<uint8_t>& record) {
-  const FrameHeaderRec& h = frame.Header;
-  const std::span<const uint8_t> bytes = frame.View();
-  const size_t body = sniffer::kFrameHeaderSize + bytes.size();
-  record.assign(sniffer::kRecordHeaderSize + body, 0);
-  PutRecordHeader(record.data(), sniffer::kFrameData, static_cast<uint16_t>(body));
-  uint8_t* p = record.data() + sniffer::kRecordHeaderSize;
-  PutLE16(p + fr::kTimeLow, static_cast<uint16_t>(ticks & 0xFFFF));
-  PutLE16(p + fr::kTimeMid, static_cast<uint16_t>((ticks >> 16) & 0xFFFF));
-  p[fr::kTimeHigh] = static_cast<uint8_t>((ticks >> 32) & 0xFF);
-  PutLE16(p + fr::kSize, static_cast<uint16_t>(bytes.size()));
-  // A length on the wire beyond 16 bits is kept as the largest it can be.
-  PutLE16(p + fr::kTrueSize, static_cast<uint16_t>(std::min<uint32_t>(h.TrueSize, 0xFFFF)));
-  std::copy(bytes.begin(), bytes.end(), p + sniffer::kFrameHeaderSize);
 }
 
 }  // namespace
@@ -198,12 +176,9 @@ SaveOutcome SaveAsSniffer(CaptureInput& in, std::span<const SaveFrameRef> frames
   const bool copy = in.Format == CaptureFormat::Sniffer;
   const SnifferTiming timing = PlanSnifferTiming(in, frames);
 
-  uint8_t head[sniffer::kMagicSize + sniffer::kRecordHeaderSize];
-  std::copy(sniffer::kMagic, sniffer::kMagic + sniffer::kMagicSize, head);
-  PutRecordHeader(head + sniffer::kMagicSize, sniffer::kVersionRecord, sniffer::kVersionBodySize);
-  const std::array<uint8_t, 18> version = copy ? in.SnifferVersion : NewVersionRecord(timing);
-  file.Write(head, sizeof head);
-  file.Write(version.data(), version.size());
+  std::vector<uint8_t> head;
+  AppendSnifferFileHead(head, copy ? in.SnifferVersion : NewVersionRecord(timing));
+  file.Write(head.data(), head.size());
 
   std::vector<uint8_t> record;
   FrameDataRec frame;
@@ -219,7 +194,7 @@ SaveOutcome SaveAsSniffer(CaptureInput& in, std::span<const SaveFrameRef> frames
       out.Message = FileMessage(msg::kReadError, in.FileName, in.File.Error());
       return out;
     }
-    if (!copy) BuildFrameRecord(frame, SnifferTicks(timing, f), record);
+    if (!copy) BuildSnifferFrameRecord(frame, SnifferTicks(timing, f), record);
     if (!file.Write(record.data(), record.size())) break;
     ++out.Written;
     if (progress && !progress(out.Written, total)) {

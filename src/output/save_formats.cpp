@@ -4,22 +4,14 @@
 #include <vector>
 
 #include "capture/bytes.h"
+#include "capture/capture_writers.h"
+#include "capture/pcap_format.h"
 #include "capture/input.h"
 #include "output/output_file.h"
 
 namespace kestle {
 
 namespace {
-
-constexpr uint16_t kLinkTypeNull = 0;  // BSD loopback: a 4-byte family in the writer's order
-constexpr uint32_t kPcapSnapLength = 262144;
-constexpr uint32_t kPcapMagicMicro = 0xA1B2C3D4;
-constexpr uint32_t kPcapMagicNano = 0xA1B23C4D;
-
-constexpr uint32_t kSectionHeader = 0x0A0D0D0A;
-constexpr uint32_t kInterfaceDescription = 1;
-constexpr uint32_t kEnhancedPacket = 6;
-constexpr uint16_t kOptTsResol = 9;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -30,17 +22,6 @@ bool SameText(std::string_view a, std::string_view b) {
 
 bool EndsWith(std::string_view name, std::string_view ending) {
   return name.size() > ending.size() && SameText(name.substr(name.size() - ending.size()), ending);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  PutLE32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  uint8_t b[2];
-  PutLE16(b, v);
-  out.insert(out.end(), b, b + 2);
 }
 
 // A frame's time as a UTC instant: as the file held it when it keeps one,
@@ -63,14 +44,12 @@ UtcTime TimeOf(CaptureInput& in, const SaveFrameRef& f, const FrameHeaderRec& h)
 // The frame's bytes as this file's little-endian order wants them.
 std::span<const uint8_t> FrameBytesFor(const FrameDataRec& frame, std::vector<uint8_t>& scratch) {
   const std::span<const uint8_t> bytes = frame.View();
-  if (frame.Header.LinkType != kLinkTypeNull || !frame.Header.BigEndian || bytes.size() < 4)
+  if (frame.Header.LinkType != pcapfile::kLinkTypeNull || !frame.Header.BigEndian || bytes.size() < 4)
     return bytes;
   scratch.assign(bytes.begin(), bytes.end());
   std::reverse(scratch.begin(), scratch.begin() + 4);
   return scratch;
 }
-
-uint32_t WireLength(const FrameHeaderRec& h) { return h.TrueSize != 0 ? h.TrueSize : h.Size; }
 
 // What the three writers share: the refusal of the open capture, the file,
 // the loop over the frames with its progress, and the outcome.
@@ -175,24 +154,15 @@ SaveOutcome SaveAsPcap(CaptureInput& in, std::span<const SaveFrameRef> frames,
       [&](const SaveFrameRef& f) { return f.LinkType == link.LinkType; },
       [&](OutputFile& file) {
         std::vector<uint8_t> h;
-        Put32(h, nano ? kPcapMagicNano : kPcapMagicMicro);
-        Put16(h, 2);
-        Put16(h, 4);
-        Put32(h, 0);  // time zone
-        Put32(h, 0);  // accuracy
-        Put32(h, kPcapSnapLength);
-        Put32(h, link.LinkType);
+        AppendPcapFileHeader(h, nano, link.LinkType);
         file.Write(h.data(), h.size());
       },
       [&](OutputFile& file, const SaveFrameRef& f, const FrameDataRec& frame) {
         const UtcTime t = TimeOf(in, f, frame.Header);
         const std::span<const uint8_t> bytes = FrameBytesFor(frame, scratch);
         record.clear();
-        Put32(record, static_cast<uint32_t>(std::clamp<int64_t>(t.Seconds, 0, UINT32_MAX)));
-        Put32(record, nano ? t.Nanos : t.Nanos / 1000);
-        Put32(record, static_cast<uint32_t>(bytes.size()));
-        Put32(record, WireLength(frame.Header));
-        record.insert(record.end(), bytes.begin(), bytes.end());
+        AppendPcapRecord(record, static_cast<uint32_t>(std::clamp<int64_t>(t.Seconds, 0, UINT32_MAX)),
+                         nano ? t.Nanos : t.Nanos / 1000, bytes, WireLength(frame.Header));
         return file.Write(record.data(), record.size());
       });
 }
@@ -210,14 +180,7 @@ SaveOutcome SaveAsPcapng(CaptureInput& in, std::span<const SaveFrameRef> frames,
       in, frames, target, progress, [](const SaveFrameRef&) { return true; },
       [&](OutputFile& file) {
         std::vector<uint8_t> h;
-        Put32(h, kSectionHeader);
-        Put32(h, 28);
-        Put32(h, 0x1A2B3C4D);
-        Put16(h, 1);
-        Put16(h, 0);
-        Put32(h, 0xFFFFFFFF);  // section length not given
-        Put32(h, 0xFFFFFFFF);
-        Put32(h, 28);
+        AppendPcapngSectionHeader(h);
         file.Write(h.data(), h.size());
       },
       [&](OutputFile& file, const SaveFrameRef& f, const FrameDataRec& frame) {
@@ -233,37 +196,13 @@ SaveOutcome SaveAsPcapng(CaptureInput& in, std::span<const SaveFrameRef> frames,
         if (known == interfaces.end()) {
           // An interface is described before its first frame.
           interfaces.push_back({h.LinkType, h.SnapLength, t.Digits});
-          const bool resol = t.Digits != 6;
-          const uint32_t len = 20 + (resol ? 8 : 0) + 4;
-          Put32(block, kInterfaceDescription);
-          Put32(block, len);
-          Put16(block, h.LinkType);
-          Put16(block, 0);
-          Put32(block, h.SnapLength);
-          if (resol) {
-            Put16(block, kOptTsResol);
-            Put16(block, 1);
-            Put32(block, t.Digits);  // the value byte, then padding
-          }
-          Put32(block, 0);  // end of options
-          Put32(block, len);
+          AppendPcapngInterface(block, h.LinkType, h.SnapLength, t.Digits);
         }
         const std::span<const uint8_t> bytes = FrameBytesFor(frame, scratch);
         const uint64_t units = static_cast<uint64_t>(std::max<int64_t>(t.Seconds, 0)) *
                                    (t.Digits == 9 ? 1000000000u : 1000000u) +
                                (t.Digits == 9 ? t.Nanos : t.Nanos / 1000);
-        const uint32_t padded = (static_cast<uint32_t>(bytes.size()) + 3u) / 4 * 4;
-        const uint32_t len = 32 + padded;
-        Put32(block, kEnhancedPacket);
-        Put32(block, len);
-        Put32(block, id);
-        Put32(block, static_cast<uint32_t>(units >> 32));
-        Put32(block, static_cast<uint32_t>(units));
-        Put32(block, static_cast<uint32_t>(bytes.size()));
-        Put32(block, WireLength(h));
-        block.insert(block.end(), bytes.begin(), bytes.end());
-        block.resize(block.size() + (padded - bytes.size()), 0);
-        Put32(block, len);
+        AppendPcapngPacket(block, id, units, bytes, WireLength(h));
         return file.Write(block.data(), block.size());
       });
 }
