@@ -77,9 +77,9 @@ Saving and file information (instead of the frames):
                       no file is made: exit status 4); pcapng holds them all
   --save-format FMT   the format of --save whatever the name: pcapng, pcap or
                       sniffer
-  --follow tcp,N      print the payload of the TCP stream of frame N (its
-                      session, or its two ends when sessions are off) in
-                      order, put together by sequence number: retransmitted
+  --follow tcp,N      print the payload of the TCP stream of frame N (the
+                      connection the decoders found it in, whatever carries
+                      it) in order, put together by sequence number: retransmitted
                       bytes once, segments out of order in place, bytes never
                       captured as "[N bytes missing]"; the second end's
                       lines are indented with a tab
