@@ -26,17 +26,28 @@ struct ConversationRec {
 };
 
 // Conversations numbered from 0 in order of their first frame; both
-// directions share one. Open addressing over the numbers: a slot holds the
-// upper half of the ends' hash, so that a probe reads a conversation's ends
-// only when the hashes agree.
+// directions share one. Open addressing over slots of 32 bytes that hold
+// what a look-up needs: an IPv4 conversation's two ends as numbers (so a
+// look-up reads one slot and nothing else, and compares no bytes), which
+// end sent first, and two values that the table's owner keeps per
+// conversation (TCP: its stream and its session). An IPv6 conversation's
+// slot holds part of its hash, and its ends are compared in the list of
+// conversations.
 class ConversationTable {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
-  // The conversation between the two ends, in either direction; kNone when
+  struct Found {
+    uint32_t Number = kNone;  // kNone: none
+    bool FromA = true;        // the frame's source is end A (it sent first)
+    uint32_t* Values = nullptr;  // the owner's two values, 0 when new; valid until the next Find
+  };
+  // The conversation between the two ends, in either direction; none when
   // there is none and `add` is false, else a new one begun by `src` in
-  // `frame`. `fromA`: whether `src` is its end A.
-  uint32_t Find(const EndpointRec& src, const EndpointRec& dst, uint32_t frame, bool add,
-                bool& fromA);
+  // `frame`.
+  Found Find(const EndpointRec& src, const EndpointRec& dst, uint32_t frame, bool add);
+  // Asks memory for the slot where Find of these ends starts to look, so
+  // that work done meanwhile hides the wait.
+  void Prefetch(const EndpointRec& src, const EndpointRec& dst) const;
   uint32_t Count() const { return static_cast<uint32_t>(items_.size()); }
   const ConversationRec& operator[](uint32_t n) const { return items_[n]; }
   void Clear() {
@@ -46,11 +57,16 @@ class ConversationTable {
 
  private:
   struct Slot {
-    uint32_t Tag = 0;
-    uint32_t Item = 0;  // number + 1; 0 = empty
+    uint64_t Lo = 0, Hi = 0;  // IPv4: address << 16 | port of the lower and higher end
+    uint32_t Meta = 0;        // kUsed, kWide (IPv6 or another), kFirstIsLo, the hash's tag
+    uint32_t Item = 0;        // the conversation's number
+    uint32_t Values[2] = {};
   };
-  static uint64_t Hash(const EndpointRec& a, const EndpointRec& b);
-  void Place(uint64_t hash, uint32_t item);
+  static_assert(sizeof(Slot) == 32, "two slots a cache line");
+  static constexpr uint32_t kUsed = 1u << 31, kWide = 1u << 30, kFirstIsLo = 1u << 29,
+                            kTagMask = kFirstIsLo - 1;
+  void Place(const Slot& slot, uint64_t hash);
+  void Grow();
   std::vector<ConversationRec> items_;
   std::vector<Slot> slots_;
 };

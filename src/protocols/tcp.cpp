@@ -157,45 +157,62 @@ void BuildTree(DecodeContext& c, DetailNode* parent) {
   PayloadTree(c, parent, DecoderFor(c, src, dst));
 }
 
+// What numbering a segment needs, read before its payload is decoded.
+struct SegmentEnds {
+  EndpointRec From, To;
+  bool Stream;   // the segment belongs to a stream (not quoted in an ICMP error)
+  bool Session;  // and to a session (sessions on, outside a tunnel, in the load)
+  bool Entry;    // its session is the frame's (outside a tunnel, in the load)
+};
+
+SegmentEnds EndsOf(const DecodeContext& c, uint16_t src, uint16_t dst) {
+  const bool entry = !c.Tunnelled && c.Rec != nullptr;
+  return {c.Endpoint(c.Ip.Src, src), c.Endpoint(c.Ip.Dst, dst), !c.Quoted && c.Ip.Version != 0,
+          c.Set.BuildTCPSessions && entry, entry};
+}
+
 // The frame's stream and session: one look-up of the connection serves
-// both. The segment goes to the pass's listeners.
-void NumberSegment(DecodeContext& c, uint16_t src, uint16_t dst) {
-  const bool stream = !c.Quoted && c.Ip.Version != 0;
-  const bool session = c.Set.BuildTCPSessions && !c.Tunnelled && c.Rec != nullptr;
-  if (!stream && !session) {
-    if (!c.Tunnelled && c.Rec) c.Rec->TcpSession = 0;
+// both. With listeners the segment goes to them, the layer still at the
+// TCP header; without, the look-up comes after the payload's decode, its
+// slot asked of memory before it, so that the decode hides the wait. A
+// frame belongs to its innermost transport's stream either way.
+void NumberSegment(DecodeContext& c, const SegmentEnds& e) {
+  if (!e.Stream && !e.Session) {
+    if (e.Entry) c.Rec->TcpSession = 0;
     return;
   }
   TcpState& st = c.States.Of<TcpState>(kSlotTcp);
-  const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
-  bool fromA = true;
-  const uint32_t n = st.Connections.Find(from, to, c.FrameNo, true, fromA);
-  if (n == ConversationTable::kNone) return;
-  if (n >= st.Of.size()) st.Of.resize(size_t{n} + 1);
-  TcpState::Numbers& num = st.Of[n];
-  if (session) {
+  const ConversationTable::Found found = st.Connections.Find(e.From, e.To, c.FrameNo, true);
+  if (found.Number == ConversationTable::kNone) return;
+  uint32_t& streamValue = found.Values[0];
+  uint32_t& sessionValue = found.Values[1];
+  if (e.Session) {
     // The table holds MaxTCPSessions + 1 sessions at most.
     const uint32_t capacity = std::min(uint32_t{c.Set.MaxTCPSessions} + 1, kTcpSessionCapacity);
-    if (num.Session == 0 && st.SessionCount() < capacity) {
+    if (sessionValue == 0 && st.SessionCount() < capacity) {
       st.SessionStart.push_back(c.FrameNo);
-      num.Session = st.SessionCount();
+      sessionValue = st.SessionCount();
     }
-    c.Rec->TcpSession = num.Session;
-  } else if (!c.Tunnelled && c.Rec) {
+    c.Rec->TcpSession = sessionValue;
+  } else if (e.Entry) {
     c.Rec->TcpSession = 0;
   }
-  if (!stream) return;
-  if (num.Stream == ConversationTable::kNone) {
-    num.Stream = st.Streams++;
-    num.StreamFromA = fromA;
+  if (!e.Stream) return;
+  if (streamValue == 0)
+    streamValue = (st.Streams++ + 1) | (found.FromA ? TcpState::kStreamFromA : 0);
+  const uint32_t number = (streamValue & ~TcpState::kStreamFromA) - 1;
+  const bool streamFromA = (streamValue & TcpState::kStreamFromA) != 0;
+  if (!c.Tapped()) {
+    // Numbered after the payload: an inner transport's stream stands.
+    if (c.Stream.Kind() == StreamKind::None) c.SetStream(StreamKind::Tcp, number);
+    return;
   }
-  c.SetStream(StreamKind::Tcp, num.Stream);
-  if (!c.Tapped()) return;
+  c.SetStream(StreamKind::Tcp, number);
   TcpSegmentTap t;
-  t.Stream = num.Stream;
-  t.Direction = fromA == num.StreamFromA ? 0 : 1;
-  t.Src = from;
-  t.Dst = to;
+  t.Stream = number;
+  t.Direction = found.FromA == streamFromA ? 0 : 1;
+  t.Src = e.From;
+  t.Dst = e.To;
   t.Seq = c.be32(4);
   t.Ack = c.be32(8);
   t.Flags = c.be16(12) & 0x0FFF;
@@ -220,7 +237,12 @@ void TCPSummary(DecodeContext& c) {
   if (!c.has(0, kMinHeader)) return;
   const uint16_t src = c.be16(0), dst = c.be16(2);
   RecordPorts(c, src, dst);
-  NumberSegment(c, src, dst);
+  const SegmentEnds ends = EndsOf(c, src, dst);
+  const bool late = !c.Tapped();
+  if (late)
+    c.States.Of<TcpState>(kSlotTcp).Connections.Prefetch(ends.From, ends.To);
+  else
+    NumberSegment(c, ends);
   const uint8_t flags = c.u8(13) & 0x3F;
   if (flags) {
     c.AddDesc(" (");
@@ -242,6 +264,7 @@ void TCPSummary(DecodeContext& c) {
   std::string_view text = ports.KnownDescription(PortTCP, std::min(src, dst));
   if (text.empty()) text = ports.KnownDescription(PortTCP, std::max(src, dst));
   PayloadSummary(c, DecoderFor(c, src, dst), text);
+  if (late) NumberSegment(c, ends);
 }
 
 void TCPTree(DecodeContext& c, DetailNode* parent) { BuildTree(c, parent); }

@@ -33,15 +33,12 @@ constexpr uint32_t kTcpSessionCapacity = 65536;
 // The TCP unit's state across the frames of a capture.
 class TcpState final : public UnitState {
  public:
-  // Every connection seen, with its stream and session numbers.
+  // Every connection seen; its two values: the stream + 1 (0: none yet)
+  // with kStreamFromA set when the stream's first frame came from end A,
+  // and the session (0: none).
   ConversationTable Connections;
-  struct Numbers {
-    uint32_t Stream = ConversationTable::kNone;
-    uint32_t Session = 0;         // 0 = none
-    bool StreamFromA = true;      // the stream's first frame came from end A
-  };
-  std::vector<Numbers> Of;        // by connection
-  uint32_t Streams = 0;           // streams numbered so far
+  static constexpr uint32_t kStreamFromA = 1u << 31;
+  uint32_t Streams = 0;                // streams numbered so far
   std::vector<uint32_t> SessionStart;  // the first frame of session n at n - 1
 
   uint32_t SessionCount() const { return static_cast<uint32_t>(SessionStart.size()); }

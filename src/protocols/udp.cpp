@@ -38,20 +38,23 @@ bool EnterPayload(DecodeContext& c, uint16_t messageLen) {
   return true;
 }
 
-// The datagram's stream, and the datagram to the pass's listeners; the
-// layer is its payload.
-void NumberDatagram(DecodeContext& c, uint16_t src, uint16_t dst) {
-  if (c.Quoted || c.Ip.Version == 0) return;
+// The datagram's stream, and the datagram to the pass's listeners (the
+// layer is its payload then); without listeners the look-up comes after
+// the payload's decode, its slot asked of memory before it. A frame
+// belongs to its innermost transport's stream either way.
+void NumberDatagram(DecodeContext& c, const EndpointRec& from, const EndpointRec& to) {
   UdpState& st = c.States.Of<UdpState>(kSlotUdp);
-  const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
-  bool fromA = true;
-  const uint32_t n = st.Streams.Find(from, to, c.FrameNo, true, fromA);
+  const ConversationTable::Found found = st.Streams.Find(from, to, c.FrameNo, true);
+  const uint32_t n = found.Number;
   if (n == ConversationTable::kNone) return;
+  if (!c.Tapped()) {
+    if (c.Stream.Kind() == StreamKind::None) c.SetStream(StreamKind::Udp, n);
+    return;
+  }
   c.SetStream(StreamKind::Udp, n);
-  if (!c.Tapped()) return;
   UdpDatagramTap t;
   t.Stream = n;
-  t.Direction = fromA ? 0 : 1;
+  t.Direction = found.FromA ? 0 : 1;
   t.Src = from;
   t.Dst = to;
   t.PayloadOffset = c.PacketOffset;
@@ -75,10 +78,20 @@ void UDPSummary(DecodeContext& c) {
   const PortTable& ports = c.Env.Ports;
   std::string_view text = ports.KnownDescription(PortUDP, src);
   if (text.empty()) text = ports.PortDescription(PortUDP, dst);
-  if (EnterPayload(c, c.be16(4))) NumberDatagram(c, src, dst);
+  // A datagram quoted in an ICMP error belongs to no stream.
+  const bool stream = EnterPayload(c, c.be16(4)) && !c.Quoted && c.Ip.Version != 0;
+  const EndpointRec from = c.Endpoint(c.Ip.Src, src), to = c.Endpoint(c.Ip.Dst, dst);
+  const bool late = !c.Tapped();
+  if (stream) {
+    if (late)
+      c.States.Of<UdpState>(kSlotUdp).Streams.Prefetch(from, to);
+    else
+      NumberDatagram(c, from, to);
+  }
   // A payload nothing decodes is named by its port's description, "Unknown"
   // included.
   PayloadSummary(c, DecoderFor(c, src, dst), text);
+  if (stream && late) NumberDatagram(c, from, to);
 }
 
 void UDPTree(DecodeContext& c, DetailNode* parent) {

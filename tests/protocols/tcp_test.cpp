@@ -264,39 +264,48 @@ TEST_F(TcpSessions, EmptiedWhenTheSessionCloses) {
 }
 
 // Conversation numbers and first frames are 32-bit: neither wraps at
-// 65536; both directions meet in one conversation, whose end A sent first.
+// 65536; both directions meet in one conversation, whose end A sent first,
+// and keep its two values; IPv6 ends are compared whole.
 TEST(ConversationTable, BothDirectionsPastSixtyFiveThousand) {
   ConversationTable t;
-  auto end = [](uint32_t host, uint16_t port) {
-    EndpointRec e{4, {}, port};
+  auto end = [](uint32_t host, uint16_t port, uint8_t version = 4) {
+    EndpointRec e{version, {}, port};
     e.Addr[0] = 10;
     e.Addr[2] = static_cast<uint8_t>(host >> 8);
     e.Addr[3] = static_cast<uint8_t>(host);
     return e;
   };
-  const EndpointRec server = end(0xFFFF, 80);
-  bool fromA = false;
-  for (uint32_t i = 0; i < 70000; ++i) {
-    ASSERT_EQ(t.Find(end(i >> 4, static_cast<uint16_t>(1024 + (i & 15))), server, 70000 + i, true,
-                     fromA),
-              i);
-    ASSERT_TRUE(fromA);
+  for (uint8_t version : {4, 6}) {
+    SCOPED_TRACE(int{version});
+    t.Clear();
+    const EndpointRec server = end(0xFFFF, 80, version);
+    const uint32_t count = version == 4 ? 70000 : 3000;
+    for (uint32_t i = 0; i < count; ++i) {
+      const auto f = t.Find(end(i >> 4, static_cast<uint16_t>(1024 + (i & 15)), version), server,
+                            70000 + i, true);
+      ASSERT_EQ(f.Number, i);
+      ASSERT_TRUE(f.FromA);
+      ASSERT_EQ(f.Values[0], 0u);
+      f.Values[0] = i + 1;
+    }
+    EXPECT_EQ(t.Count(), count);
+    EXPECT_EQ(t[count - 1].FirstFrame, 70000u + count - 1);
+    EXPECT_EQ(t[0].FirstFrame, 70000u);
+    EXPECT_EQ(t[2049].A, end(2049 >> 4, 1024 + (2049 & 15), version));
+    // The answer comes back to the same conversation, from its end B, with
+    // the values kept through the table's growth.
+    const auto back = t.Find(server, end(2049 >> 4, 1024 + (2049 & 15), version), 200001, true);
+    EXPECT_EQ(back.Number, 2049u);
+    EXPECT_FALSE(back.FromA);
+    EXPECT_EQ(back.Values[0], 2050u);
+    EXPECT_EQ(t.Find(server, end(0, 1025, version), 200002, false).Number, 1u);
+    // Not seen and not to be added: none.
+    EXPECT_EQ(t.Find(end(1, 9, version), server, 200000, false).Number, ConversationTable::kNone);
+    EXPECT_EQ(t.Count(), count);
+    // The same numbers in another version are another conversation.
+    const auto other = t.Find(end(0, 1024, version == 4 ? 6 : 4), server, 200003, true);
+    EXPECT_EQ(other.Number, count);
   }
-  EXPECT_EQ(t.Count(), 70000u);
-  EXPECT_EQ(t[69999].FirstFrame, 70000u + 69999);
-  EXPECT_EQ(t[0].FirstFrame, 70000u);
-  EXPECT_EQ(t[65536].A, end(65536 >> 4, 1024));
-  // The answer comes back to the same conversation, from its end B.
-  EXPECT_EQ(t.Find(server, end(65536 >> 4, 1024), 200001, true, fromA), 65536u);
-  EXPECT_FALSE(fromA);
-  EXPECT_EQ(t.Find(server, end(0, 1025), 200002, false, fromA), 1u);
-  // Not seen and not to be added: none.
-  EXPECT_EQ(t.Find(end(1, 9), server, 200000, false, fromA), ConversationTable::kNone);
-  EXPECT_EQ(t.Count(), 70000u);
-  // Another address version is another conversation.
-  EndpointRec v6 = end(0, 1024);
-  v6.Version = 6;
-  EXPECT_EQ(t.Find(v6, server, 200003, true, fromA), 70000u);
 }
 
 }  // namespace
