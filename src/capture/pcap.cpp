@@ -34,11 +34,14 @@ bool ReadRecordHeader(CaptureInput& s, PcapRecord& r) {
   // Nanoseconds in a file with nanosecond times. A fraction of a second
   // of a second or more carries into the seconds, for the time of day and
   // the arrival alike.
-  const uint32_t fraction = get(h + 4);
+  uint32_t rest = get(h + 4);
   const uint32_t perSecond = s.PcapNano ? 1000000000 : 1000000;
-  r.Seconds = static_cast<uint32_t>(
-      std::min<uint64_t>(uint64_t{get(h)} + fraction / perSecond, UINT32_MAX));
-  const uint32_t rest = fraction % perSecond;
+  r.Seconds = get(h);
+  if (rest >= perSecond) [[unlikely]] {
+    r.Seconds = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{r.Seconds} + rest / perSecond, UINT32_MAX));
+    rest %= perSecond;
+  }
   r.Micro = s.PcapNano ? rest / 1000 : rest;
   r.Nanos = s.PcapNano ? rest : rest * 1000;
   r.InclLen = get(h + 8);
