@@ -1,7 +1,13 @@
 #include "app/dump.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -41,7 +47,9 @@ constexpr const char* kUsage = R"(Usage: kestle-dump [options] FILE
 
 Loads a capture file (pcap, pcapng, Sniffer, Netmon 1 and 2, NetXRay, 5View,
 each possibly gzip-compressed; Ethernet, Linux cooked, raw IP and loopback
-frames) and prints its frames.
+frames) and prints its frames. FILE "-" is the standard input (a pipe, such
+as tcpdump -w - or zcat): it is held in a temporary file without a name
+while the program runs. A FIFO, a device or a socket is not read by name.
 
 Output (default: the frame list as "Print to file" writes it):
   --tsv               one line per frame: the nine cell texts No., Time,
@@ -74,7 +82,13 @@ Saving and file information (instead of the frames):
                       Sniffer file holds Ethernet frames only, a pcap file
                       those of the first frame's link type: the others are
                       left out and counted on standard error (with none left,
-                      no file is made: exit status 4); pcapng holds them all
+                      no file is made: exit status 4); pcapng holds them all.
+                      OUT "-" is the standard output; a link is followed (the
+                      file it names is replaced); a character device or a
+                      FIFO with a reader is written directly, never replaced;
+                      a block device or socket is refused. SIGINT, SIGTERM
+                      or SIGHUP while the file is written leave nothing
+                      behind
   --save-format FMT   the format of --save whatever the name: pcapng, pcap or
                       sniffer
   --follow tcp,N      print the payload of the TCP stream of frame N (the
@@ -153,7 +167,9 @@ Selection and settings:
                       --set FirstFrame=5, --set TimeFormat=1 (repeatable);
                       every frame of the file is read unless --set MaxPackets
                       bounds the load (a settings file's MaxPackets, the
-                      window's bound, is not used)
+                      window's bound, is not used); --set MaxLoadMemory=N
+                      bounds the frame table to N MiB (0, the default: the
+                      machine's memory and the process's limits)
   --vendors FILE      the MAC vendor list ("XXXXXXName" lines) used to name
                       the makers of MAC addresses (default: Kestlemac.txt
                       beside the program or in its data folder)
@@ -174,7 +190,11 @@ says what is wrong; a stack, station or search text that does not fit the
 file included), 3 when no frame is selected ("No Frames were selected":
 a --frames range past the end, a --find without a match or filter options
 that keep nothing; --save then makes no file), 4 when --save could not write
-its file (the message says why; nothing is left behind).
+its file (the message says why; nothing is left behind), 5 when the load ran
+out of memory ("Insufficient memory to load every frame: the first N were
+kept"): the frames kept are written as for status 0. An option that would do
+nothing with the others given (--save-format without --save, --info with
+--sessions) is a usage error.
 )";
 
 class StreamNotifier : public Notifier {
@@ -197,7 +217,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> sets;
   bool tsv = false, detail = false, dump = false, offsets = false, json = false;
   bool nodes = false, sessions = false;
-  int graph = 0;
+  std::vector<int> graphs;  // in the order asked
   std::optional<int64_t> first, last;
   std::optional<std::string> dateLine;
   std::string vendors;
@@ -214,7 +234,13 @@ struct Options {
   std::optional<std::string> follow;
   FollowFormat followFormat = FollowFormat::Ascii;
   bool info = false;
+  // The options given, each once, by the name it was given with.
+  std::vector<std::string> given;
 
+  bool Given(std::string_view name) const {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  }
+  bool Statistics() const { return nodes || sessions || !graphs.empty(); }
   bool Filtered() const {
     return !filterStacks.empty() || filterStations || mismatch || find || filterExpression;
   }
@@ -369,6 +395,82 @@ int Usage(std::ostream& err, const std::string& what) {
   return 2;
 }
 
+// What a run does: the one output its options choose.
+enum class Mode : uint8_t { Print, Tsv, Json, Save, Follow, Info, Statistics };
+
+Mode ModeOf(const Options& o) {
+  if (o.save) return Mode::Save;
+  if (o.follow) return Mode::Follow;
+  if (o.info) return Mode::Info;
+  if (o.Statistics()) return Mode::Statistics;
+  if (o.json) return Mode::Json;
+  return o.tsv ? Mode::Tsv : Mode::Print;
+}
+
+// The option that chose the mode (none for the printed frame list).
+std::string ModeOption(const Options& o, Mode m) {
+  switch (m) {
+    case Mode::Save:
+      return "--save";
+    case Mode::Follow:
+      return "--follow";
+    case Mode::Info:
+      return "--info";
+    case Mode::Statistics:
+      return o.nodes ? "--nodes" : o.sessions ? "--sessions" : "--graph";
+    case Mode::Json:
+      return "--json";
+    case Mode::Tsv:
+      return "--tsv";
+    case Mode::Print:
+      break;
+  }
+  return {};
+}
+
+// An option given that would do nothing in the mode chosen: what the
+// usage error says of it; nullopt when every option given acts.
+std::optional<std::string> IdleOption(const Options& o) {
+  using enum Mode;
+  struct Rule {
+    std::string_view option;
+    std::initializer_list<Mode> modes;  // where it acts; the first names what it needs
+  };
+  static const Rule kRules[] = {
+      {"--tsv", {Tsv}},
+      {"--detail", {Print, Json}},
+      {"--dump", {Print, Json}},
+      {"--tree-offsets", {Print, Tsv}},
+      {"--date-line", {Print}},
+      {"--save-format", {Save}},
+      {"--follow-format", {Follow}},
+      {"--frames", {Print, Tsv, Json, Save}},
+      {"--find", {Print, Tsv, Json, Save}},
+      {"--find-hex", {Print, Tsv, Json, Save}},
+      {"--filter", {Print, Tsv, Json, Save, Statistics}},
+      {"--filter-protocol", {Print, Tsv, Json, Save, Statistics}},
+      {"--filter-station", {Print, Tsv, Json, Save, Statistics}},
+      {"--filter-mismatch", {Print, Tsv, Json, Save, Statistics}},
+      {"--info", {Info, Save}},
+      {"--follow", {Follow}},
+      {"--nodes", {Statistics}},
+      {"--sessions", {Statistics}},
+      {"--graph", {Statistics}},
+  };
+  const Mode mode = ModeOf(o);
+  for (const Rule& r : kRules) {
+    if (!o.Given(r.option) || std::find(r.modes.begin(), r.modes.end(), mode) != r.modes.end())
+      continue;
+    const std::string name(r.option);
+    if (mode == Print) return name + " needs " + ModeOption(o, *r.modes.begin());
+    return name + " does nothing with " + ModeOption(o, mode);
+  }
+  if (o.Given("--direction") && !o.filterStations) return "--direction needs --filter-station";
+  if (mode == Save && *o.save == "-" && o.info)
+    return "--info does nothing with --save -: the saved file is the standard output";
+  return std::nullopt;
+}
+
 // Reads the arguments into `o`. Returns the exit status when the program
 // ends here (--help, --version, a usage error).
 std::optional<int> ParseArguments(const std::vector<std::string>& args, Options& o,
@@ -381,6 +483,7 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       return true;
     };
     std::string v;
+    if (a.starts_with("--") && !o.Given(a)) o.given.push_back(a);
     if (a == "--help" || a == "-h") {
       out << kUsage;
       return 0;
@@ -407,7 +510,7 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
       if (!ParseNumber(v, n) || n < 1 || n > 6) {
         return Usage(err, "--graph takes a number from 1 to 6, not '" + v + "'");
       }
-      o.graph = static_cast<int>(n);
+      o.graphs.push_back(static_cast<int>(n));
     } else if (a == "--ini") {
       if (!value(o.iniPath)) return Usage(err, a + " needs a settings file");
     } else if (a == "--set") {
@@ -479,10 +582,11 @@ std::optional<int> ParseArguments(const std::vector<std::string>& args, Options&
     }
   }
   if (o.file.empty()) return Usage(err, "no capture file named");
-  if (o.json && (o.tsv || o.nodes || o.sessions || o.graph || o.info || o.save))
+  if (o.json && (o.tsv || o.Statistics() || o.info || o.save))
     return Usage(err,
                  "--json prints the frame list; it does not go with --tsv, --nodes,"
                  " --sessions, --graph, --info or --save");
+  if (const std::optional<std::string> idle = IdleOption(o)) return Usage(err, *idle);
   return std::nullopt;
 }
 
@@ -501,18 +605,22 @@ bool SameKey(std::string_view a, std::string_view b) {
 // The vendor list, the SNMP names and the settings the options name. 0, or
 // the exit status.
 int PrepareEnvironment(const Options& o, Environment& env, std::ostream& err) {
-  if (!o.vendors.empty() && !env.Vendors.Load(o.vendors)) {
-    err << "kestle-dump: cannot read MAC vendor list '" << o.vendors << "'\n";
+  ReadFailure failure;
+  if (!o.vendors.empty() && !env.Vendors.Load(o.vendors, &failure)) {
+    err << "kestle-dump: cannot read MAC vendor list '" << o.vendors << "': " << failure.Why
+        << "\n";
     return 2;
   }
-  if (!o.snmpNames.empty() && !env.SnmpNames.Load(o.snmpNames)) {
-    err << "kestle-dump: cannot read SNMP object names '" << o.snmpNames << "'\n";
+  if (!o.snmpNames.empty() && !env.SnmpNames.Load(o.snmpNames, &failure)) {
+    err << "kestle-dump: cannot read SNMP object names '" << o.snmpNames << "': " << failure.Why
+        << "\n";
     return 2;
   }
   if (!o.iniPath.empty()) {
     IniFile ini;
-    if (!ini.Load(o.iniPath)) {
-      err << "kestle-dump: cannot read settings file '" << o.iniPath << "'\n";
+    if (!ini.Load(o.iniPath, &failure)) {
+      err << "kestle-dump: cannot read settings file '" << o.iniPath << "': " << failure.Why
+          << "\n";
       return 2;
     }
     env.Load(ini);
@@ -536,6 +644,9 @@ bool InFrameRange(const Options& o, const Settings& set, uint32_t frame) {
   const int64_t shown = ShownFrameNumber(set, frame);
   return (!o.first || shown >= *o.first) && (!o.last || shown <= *o.last);
 }
+
+// The exit status of a load that failed: 5 when memory ran out, else 1.
+int LoadFailedStatus(const CaptureInput& input) { return input.LoadMemoryShort() ? 5 : 1; }
 
 // The exit status of a save; its note about left-out frames goes with the
 // load's messages.
@@ -708,20 +819,100 @@ int WriteFrames(CaptureSession& s, Environment& env, FrameOutput& output,
 }
 
 // --save without a filter: only the capture is read, nothing is decoded.
-int SaveUndecoded(const Options& o, const Environment& env, StreamNotifier& notifier,
-                  std::ostream& err, bool progress) {
+int SaveUndecoded(const Options& o, const std::string& source, const Environment& env,
+                  StreamNotifier& notifier, std::ostream& err, bool progress) {
   CaptureInput input(notifier);
+  if (source != o.file) input.ShownName = o.file;
   FrameIndex index(DecodesLinkType);
   std::optional<TerminalProgress> shown;
   if (progress) notifier.Progress = &shown.emplace(err, input, o.file);
-  if (!input.Load(o.file, LoadOptionsOf(env), index, shown ? &*shown : nullptr)) return 1;
+  if (!input.Load(source, LoadOptionsOf(env), index, shown ? &*shown : nullptr))
+    return LoadFailedStatus(input);
   std::vector<uint32_t> frames;
   for (uint32_t n = 1; n <= index.Count(); ++n)
     if (InFrameRange(o, env.settings, n)) frames.push_back(n);
   if (frames.empty()) return NothingSelected(err);
-  return SaveStatus(SaveFrames(o.SaveFormatChosen(), input, SaveFrameRefs(index, frames), *o.save),
-                    notifier, err);
+  const int status =
+      SaveStatus(SaveFrames(o.SaveFormatChosen(), input, SaveFrameRefs(index, frames), *o.save),
+                 notifier, err);
+  return status == 0 && input.LoadMemoryShort() ? 5 : status;
 }
+
+// A capture read from standard input (behind tcpdump -w -, zcat, ...),
+// copied into a file without a name, so that its frames can be read again
+// and nothing is left behind, however the program ends. Data whose first
+// bytes are no capture's (nor gzip's) are not copied past them: the load
+// then says what they are.
+class InputSpool {
+ public:
+  InputSpool() = default;
+  InputSpool(const InputSpool&) = delete;
+  InputSpool& operator=(const InputSpool&) = delete;
+  ~InputSpool() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // False, with what went wrong on `err`, when no file could be made or
+  // written, or the input not read.
+  bool Fill(int from, std::ostream& err) {
+    const char* base = std::getenv("TMPDIR");
+    const std::string folder = base && *base ? base : "/tmp";
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without nameless files: the name goes at once.
+      std::string name = folder + "/kestle-input-XXXXXX";
+      fd_ = ::mkstemp(name.data());
+      if (fd_ >= 0) ::unlink(name.c_str());
+    }
+    if (fd_ < 0) return Failed(err, "cannot make a file to hold standard input in " + folder);
+    std::vector<uint8_t> buf(1 << 16);
+    uint8_t head[17] = {};
+    size_t total = 0;
+    for (;;) {
+      const ssize_t n = ::read(from, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        return Failed(err, std::string("cannot read standard input: ") + std::strerror(errno));
+      if (n == 0) break;
+      if (!WriteAll(buf.data(), static_cast<size_t>(n)))
+        return Failed(err, std::string("cannot hold standard input: ") + std::strerror(errno));
+      const size_t before = total;
+      total += static_cast<size_t>(n);
+      if (before < sizeof head) {
+        std::memcpy(head + before, buf.data(), std::min(sizeof head - before, size_t(n)));
+        if (total >= sizeof head && !MayBeCapture(head)) break;
+      }
+    }
+    return true;
+  }
+  // The name the file is opened by.
+  std::string Name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  static bool MayBeCapture(const uint8_t head[17]) {
+    return (head[0] == 0x1f && head[1] == 0x8b) ||
+           DetectCaptureFormat(head).Format != CaptureFormat::None;
+  }
+  bool WriteAll(const uint8_t* p, size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return false;
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  }
+  static bool Failed(std::ostream& err, const std::string& what) {
+    err << "kestle-dump: " << what << "\n";
+    return false;
+  }
+
+  int fd_ = -1;
+};
 
 // --follow: the stream of a frame (by the number the No. column shows).
 int WriteFollowedStream(std::ostream& out, std::ostream& err, CaptureSession& s, const Options& o) {
@@ -760,13 +951,20 @@ void WriteStatistics(std::ostream& out, CaptureSession& s, const Options& o) {
   };
   if (o.nodes) section(), WriteNodeGrid(out, s);
   if (o.sessions) section(), WriteSessionGrids(out, s);
-  if (o.graph) section(), WriteGraph(out, s, o.graph);
+  for (const int graph : o.graphs) section(), WriteGraph(out, s, graph);
 }
 
 }  // namespace
 
+namespace {
+// What a run writes of a loaded capture; the exit status.
+int WriteLoaded(const Options& o, CaptureSession& s, Environment& env, StreamNotifier& notifier,
+                std::ostream& out, std::ostream& err);
+}  // namespace
+
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-            const std::string& vendorFile, const std::string& snmpNamesFile, bool progress) {
+            const std::string& vendorFile, const std::string& snmpNamesFile, bool progress,
+            int input) {
   Options o;
   o.vendors = vendorFile;
   o.snmpNames = snmpNamesFile;
@@ -775,13 +973,34 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   Environment env;
   if (const int status = PrepareEnvironment(o, env, err)) return status;
 
+  // "-": the capture on standard input, held in a file of its own.
+  std::string source = o.file;
+  std::optional<InputSpool> spool;
+  if (o.file == "-") {
+    if (::isatty(input) == 1)
+      return Usage(err, "standard input is a terminal: '-' reads a capture piped into it");
+    if (!spool.emplace().Fill(input, err)) return 1;
+    source = spool->Name();
+  }
+
   StreamNotifier notifier(err);
-  if (o.save && !o.info && !o.Filtered()) return SaveUndecoded(o, env, notifier, err, progress);
+  if (o.save && !o.info && !o.Filtered())
+    return SaveUndecoded(o, source, env, notifier, err, progress);
 
   CaptureSession s(env, notifier);
+  if (spool) s.Input.ShownName = o.file;
   std::optional<TerminalProgress> shown;
   if (progress) notifier.Progress = &shown.emplace(err, s.Input, o.file);
-  if (!s.OpenSnifferFile(o.file, shown ? &*shown : nullptr)) return 1;
+  if (!s.OpenSnifferFile(source, shown ? &*shown : nullptr)) return LoadFailedStatus(s.Input);
+  const int status = WriteLoaded(o, s, env, notifier, out, err);
+  // The frames kept were written; that they are not all is said by the status.
+  return status == 0 && s.Input.LoadMemoryShort() ? 5 : status;
+}
+
+namespace {
+
+int WriteLoaded(const Options& o, CaptureSession& s, Environment& env, StreamNotifier& notifier,
+                std::ostream& out, std::ostream& err) {
   if (const int status = ApplyFilterOptions(o, s, err)) return status;
   std::vector<uint8_t> found;
   if (o.find && !FindFrames(o, s, err, found)) return 2;
@@ -789,7 +1008,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (o.info) WriteFileInformation(out, s);
   if (o.info && !o.save) return 0;
   if (o.follow && !o.save) return WriteFollowedStream(out, err, s, o);
-  if ((o.nodes || o.sessions || o.graph) && !o.save) {
+  if (o.Statistics() && !o.save) {
     WriteStatistics(out, s, o);
     return 0;
   }
@@ -818,5 +1037,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                      o.dateLine ? *o.dateLine : PrintDateLine(env.Locale, std::time(nullptr)));
   return WriteFrames(s, env, output, frames);
 }
+
+}  // namespace
 
 }  // namespace kestle

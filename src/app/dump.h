@@ -40,9 +40,10 @@ class TerminalProgress : public LoadObserver {
 // `vendorFile` is the MAC vendor list used unless --vendors names another,
 // `snmpNamesFile` the SNMP object names unless --snmp-names names others
 // ("" = none). With `progress` (standard error is a terminal), the load
-// shows its progress on `err`.
+// shows its progress on `err`. The capture file "-" is read from `input`
+// (the standard input).
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const std::string& vendorFile = "", const std::string& snmpNamesFile = "",
-            bool progress = false);
+            bool progress = false, int input = 0);
 
 }  // namespace kestle

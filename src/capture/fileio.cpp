@@ -166,7 +166,9 @@ void CaptureFile::EndReadAhead() {
 bool CaptureFile::Open(const std::string& name, bool useZLib) {
   Close();
   error_ = 0;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  refusal_.clear();
+  // Opening a FIFO without a writer would wait for one.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -177,6 +179,15 @@ bool CaptureFile::Open(const std::string& name, bool useZLib) {
     ::close(fd);
     return false;
   }
+  // A capture is read again and again where its frames lie: a FIFO, a
+  // device or a socket cannot be (nor told from one that never ends).
+  if (!S_ISREG(st.st_mode)) {
+    refusal_ = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fileBytes_ = static_cast<uint64_t>(st.st_size);
   FileSizeEstimate = fileBytes_;
   if (EndsWithGz(name)) FileSizeEstimate *= 4;

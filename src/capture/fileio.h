@@ -28,7 +28,8 @@ class CaptureFile {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   // Opens the file for reading; through zlib when useZLib is set and the
-  // library is usable. Returns false when the file cannot be opened.
+  // library is usable. Returns false when the file cannot be opened or is
+  // not a regular file (Refusal()), without waiting for a FIFO's writer.
   bool Open(const std::string& name, bool useZLib);
   void Close();
   bool IsOpen() const { return open_; }
@@ -74,6 +75,9 @@ class CaptureFile {
   // The system's error number of the last open or input that failed (0:
   // none since the last Open).
   int Error() const { return error_; }
+  // Why Open refused what the name leads to (a FIFO, a device, a socket);
+  // "" otherwise.
+  const std::string& Refusal() const { return refusal_; }
   // True when the data ended before the file's own end: a gzip stream cut
   // short or damaged, or an input error.
   bool CutShort() const { return failed_ || cutShort_; }
@@ -102,6 +106,7 @@ class CaptureFile {
   bool open_ = false;
   bool failed_ = false;
   int error_ = 0;
+  std::string refusal_;
   void* gz_ = nullptr;  // gzFile when reading through zlib
   int fd_ = -1;         // plain file otherwise
   std::vector<uint8_t> buf_;

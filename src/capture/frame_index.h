@@ -3,7 +3,9 @@
 // information and benchmarks can load a capture without decoding it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "capture/input.h"
@@ -29,7 +31,25 @@ class FrameIndex final : public FrameSink {
   // load that must take what a decoding load takes), Ethernet without it.
   explicit FrameIndex(bool (*takes)(uint16_t linkType) = nullptr) : takes_(takes) {}
 
-  void Reserve(uint64_t n) override { frames_.reserve(n); }
+  void Reserve(uint64_t n, uint64_t memoryLimit) override {
+    n = std::min<uint64_t>(n, memoryLimit / sizeof(FrameIndexRec) / 2);
+    try {
+      frames_.reserve(n);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the index grows as it must.
+    }
+  }
+  uint64_t Room() const override { return frames_.capacity(); }
+  bool Grow(uint64_t memoryLimit) override {
+    const uint64_t next = PlannedCapacity(frames_.capacity(), sizeof(FrameIndexRec), memoryLimit);
+    if (next <= frames_.capacity()) return false;
+    try {
+      frames_.reserve(next);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   bool TakesLinkType(uint16_t linkType) const override {
     return takes_ ? takes_(linkType) : FrameSink::TakesLinkType(linkType);
   }

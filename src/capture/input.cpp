@@ -1,8 +1,12 @@
 #include "capture/input.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "capture/readers.h"
 #include "capture/vector_state.h"
@@ -67,7 +71,35 @@ std::string SkippedFramesText(uint32_t n) {
 std::string SkippedVersionFramesText(uint32_t n) {
   return std::to_string(n) + " frames of a pcapng section of an unsupported version were skipped";
 }
+std::string UndescribedFramesText(uint32_t n) {
+  return std::to_string(n) + " frames of an interface never described were skipped";
+}
+std::string MemoryShortText(uint32_t n) {
+  return "Insufficient memory to load every frame: the first " + std::to_string(n) + " were kept";
+}
 }  // namespace msg
+
+uint64_t SystemMemoryLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  uint64_t limit = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r {};
+    if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      limit = std::min<uint64_t>(limit, r.rlim_cur);
+  }
+  return limit;
+}
+
+uint64_t PlannedCapacity(uint64_t capacity, uint64_t entryBytes, uint64_t memoryLimit) {
+  if (entryBytes == 0) return 2 * capacity + 1024;
+  const uint64_t held = capacity * entryBytes;
+  if (held >= memoryLimit) return capacity;
+  // The new table beside the old one.
+  const uint64_t fits = (memoryLimit - held) / entryBytes;
+  const uint64_t next = std::min(2 * capacity + 1024, fits);
+  return next > capacity + capacity / 8 ? next : capacity;
+}
 
 CaptureInput::CaptureInput(Notifier& notifier)
     : RawFrame(kMaxFrameLength, 0), notifier_(notifier) {}
@@ -79,6 +111,7 @@ void CaptureInput::Close() {
   FrameCount = 0;
   SkippedFrames = 0;
   SkippedVersionFrames = 0;
+  UndescribedFrames = 0;
   Pcapng.Clear();
   ForgetFrame();
 }
@@ -86,12 +119,12 @@ void CaptureInput::Close() {
 bool CaptureInput::Load(const std::string& name, const LoadOptions& options, FrameSink& sink,
                         LoadObserver* observer) {
   Close();
-  FileName = name;
+  FileName = ShownName.empty() ? name : ShownName;
   PcapModified = PcapSwapped = PcapNano = false;
   options_ = options;
 
   if (!File.Open(name, options.UseZLib)) {
-    Notify(msg::kCannotOpen);
+    Notify(msg::kCannotOpen, File.Refusal());
     return false;
   }
   if (File.Size() < 17) {
@@ -126,13 +159,24 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   sink_ = &sink;
   observer_ = observer;
   truncated_ = limitReached_ = framesCut_ = otherLinkType_ = cutShort_ = false;
+  endedAtData_ = memoryShort_ = false;
+  memoryLimit_ = options.MemoryLimit != 0 ? options.MemoryLimit : SystemMemoryLimit();
+  SetFrameLimit();
   // Reading and inflating go on beside the summary pass, which decodes
   // each frame where the file's buffer holds it. The thread reading ahead
   // starts with this one's vector state.
   ClearUpperVectorState();
   File.StartReadAhead();
   inPlace_ = true;
-  reader->Load(*this);
+  try {
+    reader->Load(*this);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where the sink's planned growth does not reach: what
+    // the sink holds may be half-made, so nothing of it is kept.
+    memoryShort_ = true;
+    frameView_ = nullptr;
+    Fail(msg::kNoMemory);
+  }
   inPlace_ = false;
   ForgetFrame();
   File.StopReadAhead();
@@ -144,11 +188,7 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
     return false;
   }
   if (FrameCount == 0) {
-    // Nothing of a link type the sink takes: not an empty file.
-    if (SkippedVersionFrames != 0 && SkippedFrames == 0 && !otherLinkType_)
-      Notify(msg::SkippedVersionFramesText(SkippedVersionFrames));
-    else
-      Notify(SkippedFrames != 0 || otherLinkType_ ? msg::kNotEthernet : msg::kEmpty);
+    NotifyNoFrame();
     Close();
     return false;
   }
@@ -157,9 +197,32 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   if (framesCut_) Notify(msg::kTooLong);
   if (SkippedFrames != 0) Notify(msg::SkippedFramesText(SkippedFrames));
   if (SkippedVersionFrames != 0) Notify(msg::SkippedVersionFramesText(SkippedVersionFrames));
+  if (UndescribedFrames != 0) Notify(msg::UndescribedFramesText(UndescribedFrames));
+  if (memoryShort_) {
+    Notify(msg::MemoryShortText(FrameCount));
+    return true;
+  }
   cutShort_ = !limitReached_ && File.CutShort();
   if (truncated_ || cutShort_) Notify(msg::kMalformed);
   return true;
+}
+
+void CaptureInput::NotifyNoFrame() {
+  // Nothing of a link type the sink takes: not an empty file.
+  if (SkippedVersionFrames != 0 && SkippedFrames == 0 && !otherLinkType_)
+    Notify(msg::SkippedVersionFramesText(SkippedVersionFrames));
+  else if (SkippedFrames != 0 || otherLinkType_)
+    Notify(msg::kNotEthernet);
+  else if (UndescribedFrames != 0)
+    Notify(msg::UndescribedFramesText(UndescribedFrames));
+  else if (memoryShort_)
+    Notify(msg::kNoMemory);
+  else if (File.CutShort() || (truncated_ && endedAtData_))
+    Notify(msg::kCutShort);
+  else if (truncated_)
+    Notify(msg::kDamaged);
+  else
+    Notify(msg::kEmpty);
 }
 
 bool CaptureInput::Reread(uint64_t recordPos, uint32_t capLen, FrameDataRec& out) {
@@ -187,6 +250,7 @@ void CaptureInput::AcceptFile() {
   FrameCount = 0;
   SkippedFrames = 0;
   SkippedVersionFrames = 0;
+  UndescribedFrames = 0;
   FirstFrameTicks = 0;
   FirstFrameTicksSet = false;
   TickMicroseconds = 1.0;
@@ -212,11 +276,21 @@ void CaptureInput::Fail(const char* message, const std::string& detail) {
   FileOpen = false;
 }
 
-bool CaptureInput::MaxPacketsReached() {
-  if (FrameCount < options_.MaxPackets) return false;
-  Notify(msg::kMaxFrames);
-  limitReached_ = true;
-  return true;
+bool CaptureInput::FrameLimitReached() {
+  while (FrameCount >= frameLimit_) {
+    if (FrameCount >= options_.MaxPackets) {
+      Notify(msg::kMaxFrames);
+      limitReached_ = true;
+      return true;
+    }
+    const uint64_t room = sink_->Room();
+    if (!sink_->Grow(memoryLimit_) || sink_->Room() <= room) {
+      memoryShort_ = true;
+      return true;
+    }
+    SetFrameLimit();
+  }
+  return false;
 }
 
 void CaptureInput::FakeFrame(int64_t ticks, uint32_t captured, uint32_t trueSize) {
@@ -237,7 +311,9 @@ void CaptureInput::FakeFrame(int64_t ticks, uint32_t captured, uint32_t trueSize
 void CaptureInput::ReserveFrames(uint64_t n) {
   n = std::min<uint64_t>(n, uint64_t{options_.MaxPackets} + 1);
   n = std::min<uint64_t>(n, 64u << 20);
-  if (sink_) sink_->Reserve(n);
+  if (!sink_) return;
+  sink_->Reserve(n, memoryLimit_);
+  SetFrameLimit();
 }
 
 void CaptureInput::AddFrame(uint32_t seconds, uint32_t micro) {

@@ -38,19 +38,44 @@ inline constexpr const char* kCannotOpen = "Selected file could not be opened";
 inline constexpr const char* kHeaderRead = "An error occured reading the file header";
 inline constexpr const char* kUnknownFormat =
     "The selected file is not in a format supported by Kestle";
+// A load that kept no frame: the data ended inside the first, or it was
+// damaged before.
+inline constexpr const char* kCutShort = "File is cut short before its first frame";
+inline constexpr const char* kDamaged = "File is damaged before its first frame";
+// A load that could not get the memory it needed before its first frame
+// was held (see MemoryShortText).
+inline constexpr const char* kNoMemory = "Insufficient memory to load the file";
 // "N frames of an unsupported link type were skipped" (pcapng).
 std::string SkippedFramesText(uint32_t n);
+// "N frames of an interface never described were skipped" (pcapng).
+std::string UndescribedFramesText(uint32_t n);
+// "Insufficient memory to load every frame: the first N were kept".
+std::string MemoryShortText(uint32_t n);
 // "N frames of a pcapng section of an unsupported version were skipped".
 std::string SkippedVersionFramesText(uint32_t n);
 }  // namespace msg
 
 // What a load reads: at most MaxPackets frames, from frame FirstFrame of the
 // file on, through zlib (so gzip-compressed files too) when UseZLib is set.
+// The sink's frame table takes at most MemoryLimit bytes (0: as much as
+// the system has, SystemMemoryLimit); a load that reaches the bound stops
+// with the frames it has.
 struct LoadOptions {
   uint32_t MaxPackets = 512000;
   int32_t FirstFrame = 1;
   bool UseZLib = true;
+  uint64_t MemoryLimit = 0;
 };
+
+// The memory a process may have: the machine's, or less when its limits
+// (address space, data) say so.
+uint64_t SystemMemoryLimit();
+// The capacity a table of `capacity` entries of `entryBytes` each grows to
+// when it is full, within `memoryLimit` bytes, the old table held while the
+// new one is filled: 2 x capacity + 1024, less as the bound comes near; no
+// more than `capacity` when it cannot grow by an eighth (the load then
+// stops while memory is left, not at a last doubling that fails).
+uint64_t PlannedCapacity(uint64_t capacity, uint64_t entryBytes, uint64_t memoryLimit);
 
 // Load progress: Started, then Progress with 0..99 at most about 100
 // times, then Finished.
@@ -85,8 +110,15 @@ struct CapturedFrame {
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // About n frames are coming (a hint for reserving room).
-  virtual void Reserve(uint64_t /*n*/) {}
+  // About n frames are coming (a hint for reserving room, taken only as far
+  // as `memoryLimit` bytes hold them).
+  virtual void Reserve(uint64_t /*n*/, uint64_t /*memoryLimit*/) {}
+  // How many frames the sink has room for; before it is handed one more,
+  // the load asks it to Grow.
+  virtual uint64_t Room() const { return UINT64_MAX; }
+  // Makes room for more frames within `memoryLimit` bytes of its table.
+  // False when it cannot: the bound is reached, or the memory not had.
+  virtual bool Grow(uint64_t /*memoryLimit*/) { return true; }
   // Whether the sink takes frames of this link type. A pcap file of another
   // link type is refused; in a pcapng file, the frames of an interface of
   // another link type are skipped and counted.
@@ -149,6 +181,9 @@ class CaptureInput {
   // stream cut short, or at MaxPackets.
   bool LoadTruncated() const { return truncated_ || cutShort_; }
   bool LoadLimitReached() const { return limitReached_; }
+  // Whether the last load stopped because no more memory could be had for
+  // its frames (those before stay, unless it had none).
+  bool LoadMemoryShort() const { return memoryShort_; }
 
   // ---- used by the readers
   const LoadOptions& Options() const { return options_; }
@@ -171,14 +206,25 @@ class CaptureInput {
   void SkipFrameOfOtherLinkType() { ++SkippedFrames; }
   // A frame in a section of a version the reader does not know (pcapng).
   void SkipFrameOfOtherVersion() { ++SkippedVersionFrames; }
+  // A frame of an interface the file never described (pcapng).
+  void SkipFrameOfNoInterface() { ++UndescribedFrames; }
   // A description of an interface of a link type the sink does not take.
   void MetOtherLinkType() { otherLinkType_ = true; }
   // The message (with `detail`, see Notify), the file closed, FileOpen cleared.
   void Fail(const char* message, const std::string& detail = {});
   // Ends the load at a record that cannot be whole (cut short by the end of
   // the data, or with a length no frame can have); the frames before it stay.
-  void EndTruncated() { truncated_ = true; }
-  bool MaxPacketsReached();  // message when the limit is reached
+  void EndTruncated() {
+    truncated_ = true;
+    endedAtData_ = File.Eof();
+  }
+  // Whether the load must stop before one more frame: MaxPackets reached
+  // (with its message), or no room for it to be had.
+  bool MaxPacketsReached() {
+    if (FrameCount < frameLimit_) [[likely]]
+      return false;
+    return FrameLimitReached();
+  }
   // Normalises a record header (ticks, captured and wire lengths) into
   // FrameHeader. A frame of more than kMaxFrameLength captured bytes keeps
   // its first kMaxFrameLength, its length on the wire staying what it was.
@@ -255,6 +301,9 @@ class CaptureInput {
   }
 
   // ---- the open file
+  // The name the next loads give the file (messages, FileName) in place of
+  // the one they open, when set: "-" for a spool of the standard input.
+  std::string ShownName;
   std::string FileName;
   CaptureFile File;
   CaptureFormat Format = CaptureFormat::None;
@@ -265,6 +314,7 @@ class CaptureInput {
   uint32_t FrameCount = 0;            // frames handed to the sink by this load
   uint32_t SkippedFrames = 0;         // frames of a link type the sink does not take
   uint32_t SkippedVersionFrames = 0;  // frames of sections of an unknown version
+  uint32_t UndescribedFrames = 0;     // frames of interfaces never described
 
   // ---- load-wide state
   double FirstFrameTicks = 0;  // seconds
@@ -291,6 +341,13 @@ class CaptureInput {
   FrameHeaderRec FrameHeader;
   std::vector<uint8_t> RawFrame;  // kMaxFrameLength bytes; FrameHeader.Size valid
   void LookUpBias(int64_t block, int64_t utc);
+  bool FrameLimitReached();
+  // The frames the load may hold before it must stop or the sink grow.
+  void SetFrameLimit() {
+    frameLimit_ = std::min<uint64_t>(options_.MaxPackets, sink_ ? sink_->Room() : 0);
+  }
+  // The message of a load that kept no frame.
+  void NotifyNoFrame();
 
   Notifier& notifier_;
   LoadOptions options_;
@@ -299,6 +356,10 @@ class CaptureInput {
   bool truncated_ = false;      // the load ended at a damaged record
   bool limitReached_ = false;   // the load ended at MaxPackets
   bool cutShort_ = false;       // the data ended before the file did
+  bool endedAtData_ = false;    // the damaged record was cut short by the end of the data
+  bool memoryShort_ = false;    // the load stopped for want of memory
+  uint64_t frameLimit_ = 0;     // MaxPackets, or the sink's room when less
+  uint64_t memoryLimit_ = 0;    // bytes the sink's table may take
   bool frameCut_ = false;       // FrameHeader's frame was cut to kMaxFrameLength
   bool framesCut_ = false;      // a loaded frame was
   bool otherLinkType_ = false;  // an interface of a link type the sink does not take

@@ -31,12 +31,19 @@ bool ReadRecordHeader(CaptureInput& s, PcapRecord& r) {
   const size_t n = RecordHeaderSize(s);
   if (!s.File.ReadExact(h, n)) return false;
   auto get = [&s](const uint8_t* p) { return s.PcapSwapped ? GetBE32(p) : GetLE32(p); };
+  // Nanoseconds in a file with nanosecond times. A fraction of a second
+  // of a second or more carries into the seconds, for the time of day and
+  // the arrival alike.
+  uint32_t rest = get(h + 4);
+  const uint32_t perSecond = s.PcapNano ? 1000000000 : 1000000;
   r.Seconds = get(h);
-  // Nanoseconds in a file with nanosecond times.
-  r.Micro = s.PcapNano ? get(h + 4) / 1000 : get(h + 4);
-  r.Nanos = s.PcapNano
-                ? get(h + 4)
-                : static_cast<uint32_t>(std::min<uint64_t>(uint64_t{get(h + 4)} * 1000, 999999999));
+  if (rest >= perSecond) [[unlikely]] {
+    r.Seconds = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{r.Seconds} + rest / perSecond, UINT32_MAX));
+    rest %= perSecond;
+  }
+  r.Micro = s.PcapNano ? rest / 1000 : rest;
+  r.Nanos = s.PcapNano ? rest : rest * 1000;
   r.InclLen = get(h + 8);
   r.OrigLen = get(h + 12);
   r.AllZero = std::all_of(h, h + 16, [](uint8_t b) { return b == 0; });
@@ -51,6 +58,18 @@ void FakeRecord(CaptureInput& s, const PcapRecord& r) {
   s.RecordHeader().UtcSeconds = r.Seconds;
   s.RecordHeader().Nanos = r.Nanos;
   s.RecordHeader().TimeDigits = s.PcapNano ? 9 : 6;
+}
+
+// Whether the data hold nothing but zero bytes from here to their end. The
+// position is left where it was.
+bool OnlyZerosFollow(CaptureInput& s) {
+  const uint64_t at = s.File.Tell();
+  uint8_t b[4096];
+  bool zeros = true;
+  for (size_t n; zeros && (n = s.File.Read(b, sizeof b)) > 0;)
+    zeros = std::all_of(b, b + n, [](uint8_t x) { return x == 0; });
+  s.File.Seek(at);
+  return zeros;
 }
 
 }  // namespace
@@ -81,9 +100,10 @@ void ReadWindumpFile(CaptureInput& s) {
       [&] {
         // A record cut short at the end of the file, or with a length no
         // frame can have, ends the load; a zero header is padding at the end
-        // of a preallocated file.
+        // of a preallocated file when nothing but zeros follows it, and
+        // damage when anything else does.
         if (!ReadRecordHeader(s, r)) return Record::Truncated;
-        if (r.AllZero) return Record::End;
+        if (r.AllZero) return OnlyZerosFollow(s) ? Record::End : Record::Truncated;
         return s.ReadFrameBytes(r.InclLen) ? Record::Frame : Record::Truncated;
       },
       [&] {

@@ -5,6 +5,9 @@
 // length. Each frame has its interface's link type; the frames of an
 // interface whose link type the sink does not take are skipped and counted.
 //
+// A packet block of an interface the section never described is skipped
+// and counted.
+//
 // A section of a major version other than 1 is not interpreted: its blocks
 // are passed over by their lengths up to the next section header, and its
 // packet blocks are counted as skipped frames.
@@ -219,8 +222,10 @@ Step NextFrame(CaptureInput& s, Packet& p, bool keep) {
     uint32_t fixed = 0;
     if (!ReadPacketFields(s, type, len, p, fixed)) return Step::Damaged;
     const PcapngInterface* i = InterfaceOf(s.Pcapng, section, p.Interface);
-    // A frame of an interface never described is no frame at all.
+    // A frame of an interface never described is no frame at all: it is
+    // counted, as are those of link types not taken.
     const bool taken = i && i->Taken;
+    if (!i) s.SkipFrameOfNoInterface();
     if (i && !i->Taken) s.SkipFrameOfOtherLinkType();
     if (!ReadPacketRest(s, p, len, fixed, keep && taken)) return Step::Damaged;
     if (!taken) continue;

@@ -1,6 +1,6 @@
 #include "config/environment.h"
 
-#include <fstream>
+#include <algorithm>
 
 #include "config/ini.h"
 
@@ -29,13 +29,16 @@ void MacVendorList::AddLine(const std::string& raw) {
   index_.emplace(code, static_cast<uint32_t>(lines_.size() - 1));
 }
 
-bool MacVendorList::Load(const std::string& path) {
+bool MacVendorList::Load(const std::string& path, ReadFailure* failure) {
   lines_.clear();
   index_.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) AddLine(line);
+  std::string text;
+  if (!ReadSmallFile(path, kMaxDataFileBytes, text, failure)) return false;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    AddLine(text.substr(at, end - at));
+    at = end + 1;
+  }
   return true;
 }
 

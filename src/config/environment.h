@@ -34,7 +34,9 @@ struct LocaleInfo {
 // Lines of the MAC vendor file: six upper-case hex digits, then the name.
 class MacVendorList {
  public:
-  bool Load(const std::string& path);
+  // Reads the vendor file (see ReadSmallFile); false, with `failure`
+  // saying why, when it cannot be read.
+  bool Load(const std::string& path, ReadFailure* failure = nullptr);
   void AddLine(const std::string& line);
   bool Empty() const { return lines_.empty(); }
   // The vendor text (at most 100 characters) of the first line whose code

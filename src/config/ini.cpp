@@ -1,13 +1,12 @@
 #include "config/ini.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace kestle {
 
@@ -31,15 +30,13 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+bool IniFile::Load(const std::string& path, ReadFailure* failure) {
+  std::string text;
+  if (!ReadSmallFile(path, kMaxSettingsFileBytes, text, failure)) {
     Parse("");
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Parse(ss.str());
+  Parse(text);
   return true;
 }
 
@@ -93,6 +90,9 @@ std::string IniFile::Text() const {
 }
 
 bool IniFile::Save(const std::string& path) const {
+  // Only a file is replaced: a FIFO or a device at its name stays.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   const std::string tmp = path + ".tmp";
   {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

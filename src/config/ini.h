@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/read_file.h"
+
 namespace kestle {
 
 // An integer text: blanks around it, an optional sign, then decimal digits
@@ -23,11 +25,14 @@ std::optional<IntegerText> ScanIntegerText(std::string_view text);
 
 class IniFile {
  public:
-  // Reads the file; a missing file gives an empty document and false.
-  bool Load(const std::string& path);
+  // Reads the file; a file that cannot be read (missing, not a regular
+  // file, larger than kMaxSettingsFileBytes) gives an empty document and
+  // false, with `failure` saying why.
+  bool Load(const std::string& path, ReadFailure* failure = nullptr);
   void Parse(std::string_view text);
   // Writes to a temporary file beside the target and renames it over the
-  // target, so a failed write never leaves a half-written file.
+  // target, so a failed write never leaves a half-written file. Anything
+  // but a file at the target's name is left as it is (false).
   bool Save(const std::string& path) const;
   std::string Text() const;
 

@@ -55,6 +55,8 @@ void Settings::Load(const IniFile& ini) {
   LookupHostNames = ini.ReadBool(kOptions, "LookupHostNames", d.LookupHostNames);
   UseZLib = ini.ReadBool(kOptions, "UseZLib", d.UseZLib);
   ColumnSel = ini.ReadString(kOptions, "ColumnSel", d.ColumnSel);
+  MaxLoadMemory = static_cast<uint32_t>(std::clamp<int64_t>(
+      ini.ReadInteger(kOptions, "MaxLoadMemory", d.MaxLoadMemory), 0, INT32_MAX));
   Validate();
 }
 
@@ -74,6 +76,7 @@ void Settings::Save(IniFile& ini) const {
   ini.WriteInteger(kOptions, "ShowToolBar", ShowToolBar);
   ini.WriteInteger(kOptions, "ShowStatusbar", ShowStatusbar);
   ini.WriteInteger(kOptions, "NodeSeriesType", NodeSeriesType);
+  ini.WriteInteger(kOptions, "MaxLoadMemory", static_cast<int32_t>(MaxLoadMemory));
 }
 
 bool Settings::Set(std::string_view key, std::string_view value) {
@@ -81,7 +84,8 @@ bool Settings::Set(std::string_view key, std::string_view value) {
       "AutoExpand",       "DisplayLength",   "TimeFormat",        "MaxPackets",
       "FirstFrame",       "DecodeTosAsDSCP", "ShowSNMPOIDNumber", "ColourGrid",
       "BuildTCPSessions", "MaxTCPSessions",  "ShowToolBar",       "ShowStatusbar",
-      "NodeSeriesType",   "LookupHostNames", "UseZLib",           "ColumnSel"};
+      "NodeSeriesType",   "LookupHostNames", "UseZLib",           "ColumnSel",
+      "MaxLoadMemory"};
   bool known = false;
   std::string canonical;
   for (auto k : kKeys) {

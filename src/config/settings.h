@@ -28,6 +28,9 @@ struct Settings {
   bool LookupHostNames = false;
   bool UseZLib = true;
   std::string ColumnSel = "ABCDEFGIH";
+  // MiB a load's frame table may take (0: as much as the system has); a
+  // load that reaches it stops with the frames it holds.
+  uint32_t MaxLoadMemory = 0;
 
   // Reads the Options keys with their validation rules. Unknown keys and
   // malformed values give the defaults.

@@ -1,7 +1,7 @@
 #include "config/snmp_names.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
 
 namespace kestle {
 
@@ -33,11 +33,14 @@ void SnmpNameTree::Clear() {
   child_.clear();
 }
 
-bool SnmpNameTree::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) AddLine(line);
+bool SnmpNameTree::Load(const std::string& path, ReadFailure* failure) {
+  std::string text;
+  if (!ReadSmallFile(path, kMaxDataFileBytes, text, failure)) return false;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    AddLine(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
   return true;
 }
 

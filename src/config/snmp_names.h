@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/read_file.h"
+
 namespace kestle {
 
 // One node of the tree: a sub-identifier and its name (the number as text
@@ -23,7 +25,9 @@ struct SnmpEntry {
 class SnmpNameTree {
  public:
   // Reads the file; false (the tree unchanged) when it cannot be opened.
-  bool Load(const std::string& path);
+  // Reads the names file (see ReadSmallFile); false, with `failure`
+  // saying why, when it cannot be read.
+  bool Load(const std::string& path, ReadFailure* failure = nullptr);
   // One line of the file. "#" and "*" start comments; a line without a
   // blank is skipped.
   void AddLine(std::string_view line);

@@ -1,5 +1,8 @@
 #include "engine/session.h"
 
+#include <algorithm>
+#include <new>
+
 #include "config/environment.h"
 #include "decode/context.h"
 #include "decode/dispatch.h"
@@ -33,6 +36,10 @@ void ShareOneHeap() {
 // The sink of a session's load: every frame gets its frame table entry and
 // the summary pass.
 class CaptureSession::SummarySink final : public FrameSink {
+  // What a frame costs in the tables that grow with the load: its entry
+  // and its stream beside it.
+  static constexpr uint64_t kEntryBytes = sizeof(FrameTabRec) + sizeof(FrameStreamRef);
+
  public:
   explicit SummarySink(CaptureSession& s)
       : s_(s), queue_(s.Nodes), c_(s.Paths, s.Nodes, s.States, s.Env) {
@@ -47,11 +54,34 @@ class CaptureSession::SummarySink final : public FrameSink {
   SummarySink(const SummarySink&) = delete;
   SummarySink& operator=(const SummarySink&) = delete;
 
-  void Reserve(uint64_t n) override {
+  void Reserve(uint64_t n, uint64_t memoryLimit) override {
     c_.ResolveStations();
-    s_.FrameTable.reserve(n + 1);
-    s_.FrameOrder.reserve(n + 1);
-    s_.FrameStreams.reserve(n + 1);
+    n = std::min<uint64_t>(n + 1, memoryLimit / kEntryBytes / 2);
+    try {
+      s_.FrameTable.reserve(n);
+      s_.FrameOrder.reserve(n);
+      s_.FrameStreams.reserve(n);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the table grows as it must.
+    }
+  }
+
+  // Entry 0 is none: the table's room holds one frame less than entries.
+  uint64_t Room() const override { return std::max<uint64_t>(s_.FrameTable.capacity(), 1) - 1; }
+
+  bool Grow(uint64_t memoryLimit) override {
+    const uint64_t capacity = s_.FrameTable.capacity();
+    const uint64_t next = PlannedCapacity(capacity, kEntryBytes, memoryLimit);
+    if (next <= capacity) return false;
+    // Stations still to be registered point into the table, which moves.
+    c_.ResolveStations();
+    try {
+      s_.FrameTable.reserve(next);
+      s_.FrameStreams.reserve(next);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
   }
 
   bool TakesLinkType(uint16_t linkType) const override { return DecodesLinkType(linkType); }
@@ -85,6 +115,7 @@ LoadOptions LoadOptionsOf(const Environment& env) {
   o.MaxPackets = env.settings.MaxPackets;
   o.FirstFrame = env.settings.FirstFrame;
   o.UseZLib = env.settings.UseZLib;
+  o.MemoryLimit = uint64_t{env.settings.MaxLoadMemory} << 20;
   return o;
 }
 

@@ -65,7 +65,9 @@ std::string LoadSummaryText(const CaptureSession& s) {
                      (s.FrameCount == 1 ? " frame" : " frames") + " \u00B7 " +
                      FormatShortName(in.Format, in.PcapModified, in.PcapNano);
   if (in.File.IsOpen() && !in.File.Plain()) text += " (gzip)";
-  if (in.LoadTruncated())
+  if (in.LoadMemoryShort())
+    text += " \u00B7 cut short: not enough memory for every frame";
+  else if (in.LoadTruncated())
     text += " \u00B7 cut short: the file is damaged or incomplete";
   else if (in.LoadLimitReached())
     text += " \u00B7 cut short at Maximum Frames";

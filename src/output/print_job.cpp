@@ -51,7 +51,7 @@ PrintOutcome PrintToTextFile(CaptureSession& s, std::span<const uint32_t> frames
   }
   OutputFile file;
   if (!file.Create(target)) {
-    out.Message = FileMessage(printmsg::kCannotCreate, target, file.Error());
+    out.Message = FileMessage(printmsg::kCannotCreate, target, file.Error(), file.Refusal());
     return out;
   }
   std::ostringstream text;

@@ -170,7 +170,7 @@ SaveOutcome SaveAsSniffer(CaptureInput& in, std::span<const SaveFrameRef> frames
   }
   OutputFile file;
   if (!file.Create(target)) {
-    out.Message = FileMessage(savemsg::kCannotCreate, target, file.Error());
+    out.Message = FileMessage(savemsg::kCannotCreate, target, file.Error(), file.Refusal());
     return out;
   }
   const bool copy = in.Format == CaptureFormat::Sniffer;

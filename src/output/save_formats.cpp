@@ -64,7 +64,7 @@ SaveOutcome SaveLoop(CaptureInput& in, std::span<const SaveFrameRef> frames,
   }
   OutputFile file;
   if (!file.Create(target)) {
-    out.Message = FileMessage(savemsg::kCannotCreate, target, file.Error());
+    out.Message = FileMessage(savemsg::kCannotCreate, target, file.Error(), file.Refusal());
     return out;
   }
   begin(file);

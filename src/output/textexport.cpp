@@ -44,7 +44,12 @@ std::string TextExportWriter::ColumnLine(const std::string* texts) const {
   std::string line;
   size_t start = 0;
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (line.size() < start) line.resize(start, ' ');
+    // A text as wide as its column or wider (a frame number of six digits
+    // and more) is kept apart from the next by a blank.
+    if (line.size() < start)
+      line.resize(start, ' ');
+    else if (i > 0)
+      line += ' ';
     line += texts[i];
     start += static_cast<size_t>(PrintColumnWidth(cols[i]));
   }

@@ -171,7 +171,8 @@ std::vector<Token> Lex(std::string_view t) {
       push(Tok::String, at, std::move(value));
       continue;
     }
-    if (IsWordStart(c)) {
+    // An IPv6 address may start with "::" (::1, ::ffff:1.2.3.4, ::).
+    if (IsWordStart(c) || (c == ':' && t.compare(i, 2, "::") == 0)) {
       size_t j = i + 1;
       // A word stops before "..", the range.
       while (j < t.size() && IsWordChar(t[j]) && t.compare(j, 2, "..") != 0) ++j;

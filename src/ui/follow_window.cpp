@@ -115,7 +115,8 @@ void FollowWindow::SaveShown() {
   const std::string bytes = ShownStreamBytes(stream_, Nodes());
   OutputFile file;
   if (!file.Create(name.toStdString())) {
-    notifier_.Message(FileMessage(savemsg::kCannotCreate, name.toStdString(), file.Error()));
+    notifier_.Message(
+        FileMessage(savemsg::kCannotCreate, name.toStdString(), file.Error(), file.Refusal()));
     return;
   }
   if (!file.Write(bytes) || !file.Commit())

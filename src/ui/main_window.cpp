@@ -53,6 +53,7 @@
 #include "output/tagging.h"
 #include "output/window_layout.h"
 #include "ports_dialog.h"
+#include "signal_watch.h"
 #include "stats/nodes.h"
 
 Q_DECLARE_METATYPE(const kestle::DetailNode*)
@@ -152,6 +153,8 @@ MainWindow::MainWindow(Environment& env, IniFile& ini, QString iniPath, Notifier
   for (QWidget* w :
        {static_cast<QWidget*>(grid_), static_cast<QWidget*>(tree_), static_cast<QWidget*>(dump_)})
     w->installEventFilter(this);
+  signals_ = new SignalWatch(this);
+  connect(signals_, &SignalWatch::arrived, this, &MainWindow::CloseOnSignal);
 }
 
 MainWindow::~MainWindow() {

@@ -52,6 +52,7 @@ class NodesPage;
 class OptionsDialog;
 class PrintDialog;
 class SaveDialog;
+class SignalWatch;
 
 class MainWindow : public QMainWindow, private LoadObserver {
   Q_OBJECT
@@ -163,6 +164,10 @@ class MainWindow : public QMainWindow, private LoadObserver {
   void ShowGoto();
   // The Filter menu opens: "Filter Tagged Frames" needs a tagged shown frame.
   void UpdateFilterMenu();
+
+  // SIGINT, SIGTERM or SIGHUP: the window closes, as Exit closes it, once
+  // a file being written has removed what it wrote.
+  void CloseOnSignal();
 
   // ---- Save As, Print and File Information (main_window_output.cpp)
   void ShowSaveAs();
@@ -292,6 +297,7 @@ class MainWindow : public QMainWindow, private LoadObserver {
   FindDialog* findDialog_ = nullptr;
   GotoDialog* gotoDialog_ = nullptr;
   SaveDialog* saveDialog_ = nullptr;
+  SignalWatch* signals_ = nullptr;
   PrintDialog* printDialog_ = nullptr;
   QMenu* filterMenu_ = nullptr;
   uint64_t loadId_ = 0;  // changes whenever the tables the lookup was given do

@@ -17,6 +17,7 @@
 #include "output/frame_choice.h"
 #include "output/save.h"
 #include "output/save_formats.h"
+#include "signal_watch.h"
 
 namespace kestle::ui {
 
@@ -158,6 +159,11 @@ void SaveDialog::SaveClicked() {
   writing_ = false;
   save_->setEnabled(true);
   if (!r.Ok) {
+    // Stopped by a signal: the window is closing, with nothing left behind.
+    if (SignalWatch::Waiting()) {
+      QDialog::reject();
+      return;
+    }
     notifier_.Message(r.Message);
     return;
   }

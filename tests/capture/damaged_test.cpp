@@ -146,10 +146,11 @@ TEST_P(DamagedFile, ARecordCutShortAtTheEndKeepsTheFramesBeforeIt) {
   }
 }
 
-TEST_P(DamagedFile, AFirstRecordCutShortLeavesTheFileEmpty) {
+// Not an empty file: one cut short, and the load says so.
+TEST_P(DamagedFile, AFirstRecordCutShortLeavesNoFrameAndSaysSo) {
   Loaded l(Cut(Write({Frame(60)}), 1));
   EXPECT_FALSE(l.ok);
-  EXPECT_EQ(l.f.notes.FirstLines(), Messages{msg::kEmpty});
+  EXPECT_EQ(l.f.notes.FirstLines(), Messages{msg::kCutShort});
   EXPECT_FALSE(l.s().FileOpen());
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct CopySink : FrameSink {
   std::vector<CapturedFrame> frames;
   std::vector<Bytes> bytes;
   uint64_t reserved = 0;
-  void Reserve(uint64_t n) override { reserved = n; }
+  void Reserve(uint64_t n, uint64_t) override { reserved = n; }
   void AddFrame(const CapturedFrame& f) override {
     frames.push_back(f);
     bytes.emplace_back(f.Bytes.begin(), f.Bytes.end());
@@ -168,6 +169,76 @@ TEST(CaptureInput, TellsALoadCutShort) {
     EXPECT_EQ(input.LoadTruncated(), c.truncated);
     EXPECT_EQ(input.LoadLimitReached(), c.limited);
   }
+}
+
+// The frame table grows by doubling while the old and the new table fit in
+// the bound together, by less as the bound comes near, and not at all when
+// less than an eighth more would fit.
+TEST(CaptureInput, TheFrameTableGrowsWithinItsBound) {
+  struct Case {
+    uint64_t capacity, entryBytes, limit, planned;
+  };
+  const Case cases[] = {
+      {0, 48, uint64_t{1} << 30, 1024},
+      {1024, 48, uint64_t{1} << 30, 3072},
+      {1024, 48, 1024 * 48 + 2000 * 48, 2000},
+      {1024, 48, 1024 * 48 + 1152 * 48, 1024},  // an eighth more does not fit
+      {1024, 48, 1024 * 48 + 1153 * 48, 1153},
+      {1024, 48, 1024 * 48, 1024},
+      {1024, 48, 100, 1024},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlannedCapacity(c.capacity, c.entryBytes, c.limit), c.planned)
+        << c.capacity << " " << c.limit;
+  EXPECT_GT(SystemMemoryLimit(), uint64_t{1} << 20);
+}
+
+// A sink that cannot grow past a number of frames ends the load there,
+// with its frames and the message saying how many; memory that runs out
+// anywhere else fails the load with nothing kept.
+TEST(CaptureInput, ALoadWithoutMemoryForMoreFramesKeepsThoseItHas) {
+  struct SmallSink : CopySink {
+    uint64_t room = 3;
+    uint64_t Room() const override { return room; }
+    bool Grow(uint64_t memoryLimit) override {
+      if (memoryLimit < 1000) return false;
+      room += 2;
+      return true;
+    }
+  };
+  TempFile file(PcapFile(Numbered(8)));
+  for (const uint64_t limit : {uint64_t{100}, uint64_t{5000}}) {
+    RecordingNotifier notes;
+    CaptureInput in(notes);
+    SmallSink sink;
+    LoadOptions o;
+    o.MemoryLimit = limit;
+    ASSERT_TRUE(in.Load(file.path(), o, sink));
+    if (limit < 1000) {
+      EXPECT_TRUE(in.LoadMemoryShort());
+      EXPECT_EQ(sink.frames.size(), 3u);
+      EXPECT_EQ(notes.FirstLines(), std::vector<std::string>{msg::MemoryShortText(3)});
+      EXPECT_EQ(notes.Messages[0], msg::MemoryShortText(3) + "\n" + file.path());
+    } else {
+      EXPECT_FALSE(in.LoadMemoryShort());
+      EXPECT_EQ(sink.frames.size(), 8u);
+      EXPECT_TRUE(notes.Messages.empty());
+    }
+  }
+
+  struct ThrowingSink : CopySink {
+    void AddFrame(const CapturedFrame& f) override {
+      if (frames.size() == 4) throw std::bad_alloc();
+      CopySink::AddFrame(f);
+    }
+  };
+  RecordingNotifier notes;
+  CaptureInput in(notes);
+  ThrowingSink sink;
+  EXPECT_FALSE(in.Load(file.path(), LoadOptions{}, sink));
+  EXPECT_TRUE(in.LoadMemoryShort());
+  EXPECT_FALSE(in.FileOpen);
+  EXPECT_EQ(notes.FirstLines(), std::vector<std::string>{msg::kNoMemory});
 }
 
 }  // namespace

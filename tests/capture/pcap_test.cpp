@@ -127,6 +127,19 @@ Bytes Truncated(Bytes b, size_t drop) {
   return b;
 }
 
+// `zeros` zero bytes after the file, then `tail` non-zero ones.
+Bytes Padded(Bytes b, size_t zeros, size_t tail = 0) {
+  b.resize(b.size() + zeros, 0);
+  b.resize(b.size() + tail, 0x42);
+  return b;
+}
+
+// The first record's captured length changed.
+Bytes FirstLength(Bytes b, uint32_t length) {
+  for (int i = 0; i < 4; ++i) b[24 + 8 + i] = static_cast<uint8_t>(length >> (8 * i));
+  return b;
+}
+
 Bytes WithFrame(std::vector<PcapFrame> frames, size_t at, PcapFrame f) {
   frames.insert(frames.begin() + static_cast<long>(at), f);
   return PcapFile(frames);
@@ -153,16 +166,31 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 2},
         MessageCase{"TruncatedLastRecordHeader", Truncated(PcapFile(Frames(3)), 60 + 5),
                     msg::kMalformed, true, 2},
-        MessageCase{"TruncatedFirstRecord", Truncated(PcapFile(Frames(1)), 5), msg::kEmpty, false,
-                    0},
+        MessageCase{"TruncatedFirstRecord", Truncated(PcapFile(Frames(1)), 5), msg::kCutShort,
+                    false, 0},
+        MessageCase{"TruncatedFirstRecordHeader", Truncated(PcapFile(Frames(1)), 60 + 5),
+                    msg::kCutShort, false, 0},
+        // A length no frame has, before any frame: damage, not an empty file.
+        MessageCase{"FirstRecordOfSixteenMebibytes", FirstLength(PcapFile(Frames(2)), 16777215),
+                    msg::kDamaged, false, 0},
         // The limit reached, the rest of the file is not read.
         MessageCase{"MaxPacketsBeforeACutRecord", Truncated(PcapFile(Frames(12)), 5),
                     msg::kMaxFrames, true, 10},
         // A record with no captured bytes but a wire length is a real frame.
         MessageCase{"EmptyRecordInTheMiddle",
                     WithFrame(Frames(3), 1, PcapFrame{{}, 1000000000u, 5, 60}), "", true, 4},
-        // A zero header is padding: the load ends there.
-        MessageCase{"ZeroPadding", WithFrame(Frames(3), 2, PcapFrame{{}, 0, 0, 0}), "", true, 2}),
+        // Zeros to the end are padding: the load ends there, without a word.
+        MessageCase{"ZeroPadding", Padded(PcapFile(Frames(2)), 70000), "", true, 2},
+        MessageCase{"ZeroHeaderAtTheEnd", WithFrame(Frames(2), 2, PcapFrame{{}, 0, 0, 0}), "", true,
+                    2},
+        // A zero header with records after it is damage: the frames before
+        // it stay, and the load says so.
+        MessageCase{"ZeroHeaderBeforeMoreRecords", WithFrame(Frames(3), 2, PcapFrame{{}, 0, 0, 0}),
+                    msg::kMalformed, true, 2},
+        MessageCase{"ZeroPaddingThenAByte", Padded(PcapFile(Frames(2)), 70000, 1), msg::kMalformed,
+                    true, 2},
+        MessageCase{"ZeroHeaderFirst", WithFrame(Frames(2), 0, PcapFrame{{}, 0, 0, 0}),
+                    msg::kDamaged, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pcap, MissingFileCannotBeOpened) {

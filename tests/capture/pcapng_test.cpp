@@ -233,10 +233,19 @@ TEST_F(PcapngTest, AnInterfaceWithoutItsDescriptionSkipsTheFrame) {
   w.Section().Simple(Frame(62, 3)).Interface(1).Packet(0, 3, Frame(63, 4));
   Loaded l(w.bytes());
   ASSERT_TRUE(l.ok);
-  EXPECT_TRUE(l.f.notes.Messages.empty());
+  // Left out, counted and said.
+  EXPECT_EQ(l.f.notes.FirstLines(), Messages{msg::UndescribedFramesText(2)});
+  EXPECT_EQ(msg::UndescribedFramesText(2), "2 frames of an interface never described were skipped");
   ASSERT_EQ(l.s().FrameCount, 2u);
   EXPECT_EQ(l.s().FrameTable[1].CapLen, 61u);
   EXPECT_EQ(l.s().FrameTable[2].CapLen, 63u);
+
+  // With nothing else, the load keeps nothing and says why.
+  PcapngWriter none;
+  none.Section().Interface(1).Packet(1, 1, Frame(60, 1)).Packet(7, 2, Frame(61, 2));
+  Loaded n(none.bytes());
+  EXPECT_FALSE(n.ok);
+  EXPECT_EQ(n.f.notes.FirstLines(), Messages{msg::UndescribedFramesText(2)});
 }
 
 TEST_F(PcapngTest, FirstFrameAndMaxPacketsCountTheFramesLoaded) {
@@ -325,6 +334,15 @@ TEST_F(PcapngTest, SectionsAndInterfacesHaveALimit) {
   ASSERT_TRUE(s.ok);
   EXPECT_EQ(s.s().FrameCount, 2u);
   EXPECT_EQ(s.f.notes.FirstLines(), Messages{msg::kMalformed});
+
+  // Before any frame: the file is damaged, not empty.
+  PcapngWriter first;
+  first.Section();
+  for (int i = 0; i < 65537; ++i) first.Interface(1);
+  first.Packet(0, 1, Frame(60));
+  Loaded f(first.bytes());
+  EXPECT_FALSE(f.ok);
+  EXPECT_EQ(f.f.notes.FirstLines(), Messages{msg::kDamaged});
 }
 
 // Through gzip as well.

@@ -1,12 +1,14 @@
 #include "config/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "config/environment.h"
+#include "config/read_file.h"
 
 namespace kestle {
 namespace {
@@ -95,6 +97,61 @@ TEST_F(IniSave, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(ini.Save(path.string()));
   EXPECT_EQ(Slurp(path), "[Old]\nx=1\n");
   EXPECT_FALSE(ini.Save((dir / "missing" / "Kestle.ini").string()));
+}
+
+// A settings or data file is read whole without waiting, and only a
+// regular file within its bound: a FIFO without a writer, a device that
+// never ends and a file too large are refused, each with its reason.
+TEST_F(IniSave, SpecialAndOversizedFilesAreRefusedWithoutWaiting) {
+  const auto fifo = dir / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = dir / "big.ini";
+  { std::ofstream(big) << "[Options]\n" << std::string(kMaxSettingsFileBytes, ';'); }
+  const auto small = dir / "small.ini";
+  { std::ofstream(small) << "[Options]\nTimeFormat=1\n"; }
+  struct Case {
+    std::string path;
+    size_t limit;
+    bool ok;
+    bool missing;
+    std::string why;
+  };
+  const Case cases[] = {
+      {fifo.string(), kMaxSettingsFileBytes, false, false, "not a regular file"},
+      {"/dev/zero", kMaxSettingsFileBytes, false, false, "not a regular file"},
+      {"/dev/urandom", kMaxDataFileBytes, false, false, "not a regular file"},
+      {big.string(), kMaxSettingsFileBytes, false, false, "larger than 4 MiB"},
+      {dir.string(), kMaxSettingsFileBytes, false, false, "Is a directory"},
+      {(dir / "missing.ini").string(), kMaxSettingsFileBytes, false, true,
+       "No such file or directory"},
+      {small.string(), kMaxSettingsFileBytes, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "left over";
+    ReadFailure failure;
+    EXPECT_EQ(ReadSmallFile(c.path, c.limit, text, &failure), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(failure.Missing, c.missing);
+      EXPECT_EQ(failure.Why, c.why);
+      EXPECT_EQ(text, "");
+    }
+  }
+  IniFile ini;
+  ReadFailure failure;
+  EXPECT_FALSE(ini.Load(fifo.string(), &failure));
+  EXPECT_EQ(failure.Why, "not a regular file");
+  EXPECT_TRUE(ini.Load(small.string()));
+  EXPECT_EQ(ini.ReadInteger("Options", "TimeFormat", 0), 1);
+  SnmpNameTree names;
+  EXPECT_FALSE(names.Load("/dev/urandom", &failure));
+  MacVendorList vendors;
+  EXPECT_FALSE(vendors.Load(fifo.string(), &failure));
+
+  // Saving never replaces what is not a file.
+  EXPECT_FALSE(ini.Save(fifo.string()));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_FALSE(std::filesystem::exists(dir / "fifo.ini.tmp"));
 }
 
 TEST_F(IniSave, EnvironmentRoundTripKeepsPortsUnknownKeysAndRecentFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <sstream>
 
@@ -146,12 +147,23 @@ TEST_F(GridFixture, TextExportLayout) {
             std::string::npos);
 }
 
-TEST(TextExport, ColumnTextsRunOnWhenTooLong) {
+// A text as wide as its column or wider is kept apart from the next one
+// by a blank; the columns after it move along.
+TEST(TextExport, ColumnTextsTooLongKeepABlankBeforeTheNext) {
   test::SessionFixture fx;
-  fx.env.settings.ColumnSel = "AH";
+  fx.env.settings.ColumnSel = "ABC";
   TextExportWriter w(std::cout, fx.session, false, false);
-  const std::string texts[2] = {"1234567", "x"};
-  EXPECT_EQ(w.ColumnLine(texts), "1234567x");
+  struct Case {
+    std::array<std::string, 3> texts;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"12345", "01:48:19.999", "60"}, "12345 01:48:19.999  60"},
+      {{"100000", "01:48:19.999", "60"}, "100000 01:48:19.999 60"},
+      {{"1234567", "x", "60"}, "1234567 x           60"},
+      {{"1", "01:48:19.999012345", "60"}, "1     01:48:19.999012345 60"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(w.ColumnLine(c.texts.data()), c.line);
 }
 
 TEST(TextExport, TreeLines) {

@@ -123,6 +123,54 @@ TEST(DisplayFilter, EachTestSelectsItsFrames) {
   EXPECT_EQ(Select(l.s(), "tcp or udp and ip.addr == 192.168.1.1"), V({1, 2, 3, 6}));
 }
 
+// Every text form of an IPv6 address (RFC 4291, RFC 5952) is a value,
+// those that start with "::" included.
+TEST(DisplayFilter, EveryFormOfAnIPv6AddressIsAValue) {
+  std::vector<PcapFrame> frames;
+  auto add = [&](std::string_view src, std::string_view dst) {
+    frames.push_back(
+        {Ether(kMacB, kMacA, 0x86DD, IPv6Packet(17, UDPDatagram(123, 123, Bytes(48, 0)), src, dst)),
+         1000000000, 0, 0});
+  };
+  add("::1", "::ffff:1.2.3.4");
+  add("::", "2001:db8::1:0:0:1");
+  add("fe80::1", "2001:db8:0:0:2::1");
+  Loaded l(PcapFile(frames));
+  ASSERT_TRUE(l.ok);
+  using V = std::vector<uint32_t>;
+  struct Case {
+    const char* text;
+    V frames;
+  };
+  const Case cases[] = {
+      {"ip.addr == ::1", {1}},
+      {"ip.src == ::", {2}},
+      {"ip.src==::", {2}},
+      {"ip.addr == ::ffff:1.2.3.4", {1}},
+      {"ip.dst == ::FFFF:102:304", {1}},
+      {"ip.dst == 0:0:0:0:0:ffff:1.2.3.4", {1}},
+      {"ip.addr == 0:0:0:0:0:0:0:1", {1}},
+      {"ip.addr == 2001:DB8::1:0:0:1", {2}},
+      {"ip.addr == 2001:db8:0:0:1:0:0:1", {2}},
+      {"ip.addr == 2001:db8::1:0:0:1/128", {2}},
+      {"ip.addr == 2001:db8:0:0:1::1", {2}},
+      {"ip.addr == 2001:db8::2:0:0:1", {3}},
+      {"ip.src == fe80::/10", {3}},
+      {"ip.addr == ::/0", {1, 2, 3}},
+      {"ip.addr in {::1 ::}", {1, 2}},
+      {"!(ip.src == ::1)", {2, 3}},
+      {"ip.src == ::1 or ip.src == ::", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Select(l.s(), c.text), c.frames);
+  }
+  // A lone colon is no address.
+  FilterError error;
+  EXPECT_FALSE(FilterExpression::Parse("ip.src == :1", l.s().Env.Protocols, error));
+  EXPECT_EQ(error.Message, "unexpected character ':' at column 11");
+}
+
 TEST(DisplayFilter, WrongExpressionsAreRefusedWithTheirPlace) {
   Environment env;
   struct Case {
