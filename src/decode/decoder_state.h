@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -94,12 +95,18 @@ class TftpTransferTable {
   std::unordered_map<Key, uint32_t, KeyHash> index_;
 };
 
+// State that a protocol unit defines and keeps for itself (protocols/bgp.h),
+// made by the unit when it first needs it.
+class BgpSpeakers;
+
 struct DecoderState {
   TcpSessionTable TcpSessions;
   TftpTransferTable TftpTransfers;
+  std::shared_ptr<BgpSpeakers> Bgp;
   void Clear() {
     TcpSessions.Clear();
     TftpTransfers.Clear();
+    Bgp.reset();
   }
 };
 

@@ -3,10 +3,37 @@
 // routes, path attributes and reachable prefixes, and NOTIFICATION errors.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "decode/decoder_state.h"
+
 namespace kestle {
 
 class DecodeContext;
 struct DetailNode;
+
+// What the OPEN messages of each BGP session said about AS numbers: an AS
+// number is four bytes in a session's UPDATEs once both speakers announced
+// the four-octet AS capability. Filled by the summary pass, read by trees
+// (DecoderState::Bgp).
+class BgpSpeakers {
+ public:
+  // The OPEN of `frame`, sent from `speaker` to `peer`.
+  void Open(const TcpEndpoint& speaker, const TcpEndpoint& peer, bool fourOctetAs, uint32_t frame);
+  // For an UPDATE of `frame` between the two: 4 or 2 when both OPENs of
+  // the session came before it, 0 when that is not known.
+  int AsSize(const TcpEndpoint& a, const TcpEndpoint& b, uint32_t frame) const;
+
+ private:
+  struct Side {
+    uint32_t Frame = 0;  // of its OPEN; 0 = none seen
+    bool FourOctetAs = false;
+  };
+  // By the two ends, the lower first; the sides in the same order.
+  std::map<std::pair<TcpEndpoint, TcpEndpoint>, std::pair<Side, Side>> sessions_;
+};
 
 void BGPSummary(DecodeContext& c);
 // "Border Gateway Protocol (BGP)" over the segment's data and one item per

@@ -56,7 +56,97 @@ def netbeui():
     write("netbeui.pcap", frames)
 
 
-SUBJECTS = [netbeui]
+class Tcp:
+    """One direction after another of a TCP connection, sequence numbers
+    following the data sent."""
+
+    def __init__(self, a, b, sport, dport, v6=False):
+        self.ends = [(a, sport), (b, dport)]
+        self.seq = [1000, 5000]
+        self.v6 = v6
+
+    def send(self, side, data, flags="PA"):
+        (src, sport), (dst, dport) = self.ends[side], self.ends[1 - side]
+        ip = IPv6(src=src, dst=dst) if self.v6 else IP(src=src, dst=dst, id=0x1000 + len(data))
+        mac = (A, B) if side == 0 else (B, A)
+        f = (Ether(src=mac[0], dst=mac[1]) / ip /
+             TCP(sport=sport, dport=dport, flags=flags, seq=self.seq[side], ack=self.seq[1 - side],
+                 window=16384) / Raw(data))
+        self.seq[side] += len(data)
+        return f
+
+
+def bgp_message(kind, body):
+    return b"\xff" * 16 + struct.pack(">HB", 19 + len(body), kind) + body
+
+
+def bgp_open(asn, ident, capabilities):
+    caps = b"".join(struct.pack(">BB", code, len(v)) + v for code, v in capabilities)
+    params = struct.pack(">BB", 2, len(caps)) + caps if caps else b""
+    my_as = asn if asn < 65536 else 23456
+    return bgp_message(1, struct.pack(">BHH4sB", 4, my_as, 180, bytes(map(int, ident.split("."))),
+                                      len(params)) + params)
+
+
+def prefix(text):
+    addr, bits = text.split("/")
+    bits = int(bits)
+    return bytes([bits]) + bytes(map(int, addr.split(".")))[:(bits + 7) // 8]
+
+
+def attribute(flags, kind, value):
+    return struct.pack(">BBB", flags, kind, len(value)) + value
+
+
+def as_path(segments, size):
+    out = b""
+    for kind, numbers in segments:
+        out += struct.pack(">BB", kind, len(numbers))
+        out += b"".join(struct.pack(">I" if size == 4 else ">H", n) for n in numbers)
+    return out
+
+
+def bgp_update(withdrawn, attributes, nlri):
+    w = b"".join(prefix(p) for p in withdrawn)
+    a = b"".join(attributes)
+    n = b"".join(prefix(p) for p in nlri)
+    return bgp_message(2, struct.pack(">H", len(w)) + w + struct.pack(">H", len(a)) + a + n)
+
+
+def bgp():
+    """A session whose speakers both announce four-octet AS numbers (the
+    UPDATE's path in four bytes), a session seen from its middle (no
+    OPEN: the path's lengths tell), and a two-byte speaker's UPDATE with
+    AS4_PATH."""
+    frames = []
+    s = Tcp("192.168.10.253", "192.168.10.254", 179, 34001)
+    mp_ipv4 = (1, struct.pack(">HBB", 1, 0, 1))
+    frames.append(s.send(0, bgp_open(65536, "10.255.0.1", [mp_ipv4, (2, b""), (65, struct.pack(">I", 65536))])))
+    frames.append(s.send(1, bgp_open(200, "10.255.0.2", [mp_ipv4, (2, b""), (64, struct.pack(">H", 120) + struct.pack(">HBB", 1, 1, 0x80)),
+                                                          (65, struct.pack(">I", 200))])))
+    frames.append(s.send(0, bgp_update(
+        ["10.31.128.0/17"],
+        [attribute(0x40, 1, b"\x00"),
+         attribute(0x40, 2, as_path([(2, [65536, 200])], 4)),
+         attribute(0x40, 3, bytes([192, 168, 10, 253])),
+         attribute(0xC0, 7, struct.pack(">I", 65536) + bytes([10, 255, 0, 1]))],
+        ["10.30.0.0/16", "172.16.4.0/22"])))
+    # Seen from the middle: no OPEN before it.
+    m = Tcp("192.168.20.1", "192.168.20.2", 40100, 179)
+    frames.append(m.send(0, bgp_update(
+        [], [attribute(0x40, 1, b"\x00"), attribute(0x40, 2, as_path([(2, [4200000001, 200])], 4)),
+             attribute(0x40, 3, bytes([192, 168, 20, 1]))],
+        ["10.40.0.0/24"])))
+    # A two-byte speaker forwarding a four-octet path: AS_TRANS and AS4_PATH.
+    frames.append(m.send(0, bgp_update(
+        [], [attribute(0x40, 1, b"\x00"), attribute(0x40, 2, as_path([(2, [23456, 200])], 2)),
+             attribute(0x40, 3, bytes([192, 168, 20, 1])),
+             attribute(0xC0, 17, as_path([(2, [65536, 200])], 4))],
+        ["10.41.0.0/16"])))
+    write("bgp.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
