@@ -146,7 +146,25 @@ def bgp():
     write("bgp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp]
+def rip():
+    """RIPv2 responses with a simple password and with a keyed message
+    digest (its header first, its trailer last)."""
+    frames = []
+    entries = (struct.pack(">HH4s4s4sI", 2, 0, bytes([172, 20, 0, 0]), bytes([255, 255, 0, 0]),
+                           bytes([0, 0, 0, 0]), 3) +
+               struct.pack(">HH4s4s4sI", 2, 7, bytes([10, 70, 0, 0]), bytes([255, 255, 255, 0]),
+                           bytes([192, 168, 10, 254]), 1))
+    password = struct.pack(">HH16s", 0xFFFF, 2, b"kestle-rip")
+    frames.append(Ether(src=A, dst="01:00:5e:00:00:09") / IP(src="192.168.10.253", dst="224.0.0.9", ttl=2) /
+                  UDP(sport=520, dport=520) / Raw(b"\x02\x02\x00\x00" + password + entries))
+    digest_header = struct.pack(">HHHBBI8s", 0xFFFF, 3, 4 + 20 + len(entries), 1, 20, 12345, bytes(8))
+    trailer = struct.pack(">HH", 0xFFFF, 1) + bytes(range(0xA0, 0xB0))
+    frames.append(Ether(src=A, dst="01:00:5e:00:00:09") / IP(src="192.168.10.253", dst="224.0.0.9", ttl=2) /
+                  UDP(sport=520, dport=520) / Raw(b"\x02\x02\x00\x00" + digest_header + entries + trailer))
+    write("rip.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
