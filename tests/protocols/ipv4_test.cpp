@@ -4,6 +4,7 @@
 
 #include "decode/text.h"
 #include "output/grid.h"
+#include "protocols/capture_values.h"
 #include "protocols/transport_fixture.h"
 
 namespace kestle::test {
@@ -393,6 +394,21 @@ TEST_F(IPv4, ArbitraryBytesStayInBounds) {
     tree.Walk(
         [&](const DetailNode& n, int) { ASSERT_LE(n.Offset + n.Length, frame.size()) << n.Text; });
   }
+}
+
+// A packet captured before the network card segmented it has Total Length
+// 0: the rest of the frame is the packet (2,039 bytes, as the independent
+// decoder takes it), and what it carries is decoded.
+TEST(Ipv4Capture, TotalLengthZeroTakesTheFrame) {
+  CheckValueCapture("offload.pcap",
+                    {{1,
+                      "Ethernet II/IPV4/TCP (ACK PSH)/HTTP",
+                      "HTTP",
+                      {"Total Length (2 bytes) - 0",
+                       "Length Taken from the Frame (2 bytes) - 2039 (Total Length 0: "
+                       "segmentation offload)",
+                       "Source port (2 bytes) - 50123 (Unknown)"}}},
+                    1);
 }
 
 }  // namespace

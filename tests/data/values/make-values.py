@@ -164,7 +164,16 @@ def rip():
     write("rip.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip]
+def offload():
+    """A TCP segment of 2,000 data bytes captured before the network card
+    cut it: IPv4 Total Length 0."""
+    s = Tcp("192.168.10.23", "192.168.10.2", 50123, 80)
+    big = s.send(0, b"GET /download HTTP/1.1\r\nHost: files.example\r\n\r\n" + b"x" * 1952)
+    big[IP].len = 0
+    write("offload.pcap", [big])
+
+
+SUBJECTS = [netbeui, bgp, rip, offload]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
