@@ -35,7 +35,7 @@ constexpr IpProtocolEntry kProtocols[] = {
     {88, {EIGRPSummary, EIGRPTree}, {EIGRPOverIPv6Summary, EIGRPTree}},
     {89, {OSPFSummary, OSPFTree}, {OSPFOverIPv6Summary, OSPFTree}},
     {103, {PIMSummary, PIMTree}, {PIMOverIPv6Summary, PIMTree}},
-    {112, {VRRPSummary, VRRPTree}, {}},
+    {112, {VRRPSummary, VRRPTree}, {VRRPSummary, VRRPTree}},
 };
 
 bool HandsOn(const DecoderUnit& u) { return u.Summary || u.Tree; }

@@ -207,7 +207,7 @@ std::vector<Case> Cases() {
       {"v6 89 unknown type", V6(89, {2, 9, 0, 0}), "Ethernet/IPV6/OSPF",
        "Ethernet II/IPV6/Unknown"},
       {"v6 103", V6(103, kPimHello), "Ethernet/IPV6/PIM", "Ethernet II/IPV6/Hello"},
-      {"v6 112", V6(112, kVrrp), "Ethernet/IPV6", "Ethernet II/IPV6"},  // not over IPv6
+      {"v6 112", V6(112, kVrrp), "Ethernet/IPV6/VRRP", "Ethernet II/IPV6/VRRP Advertisement"},
       // PPP protocols, in PPP frames behind their EtherType
       {"ppp 0021", Ether(0x880B, Concat({{0x21}, IPv4Packet(0xFD, {})})), "Ethernet/PPP/IPV4",
        "Ethernet II/PPP/IPV4"},

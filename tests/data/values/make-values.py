@@ -13,7 +13,7 @@ import struct
 logging.getLogger("scapy.runtime").setLevel(logging.ERROR)
 
 from scapy.all import (  # noqa: E402
-    Ether, Dot3, LLC, IP, IPv6, TCP, UDP, Raw, wrpcap,
+    Ether, Dot3, LLC, IP, IPv6, TCP, UDP, Raw, VRRP, VRRPv3, wrpcap,
 )
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -173,7 +173,23 @@ def offload():
     write("offload.pcap", [big])
 
 
-SUBJECTS = [netbeui, bgp, rip, offload]
+def vrrp():
+    """VRRP version 3 over IPv4 and over IPv6, and a version 2 message."""
+    frames = [
+        Ether(src="00:00:5e:00:01:0a", dst="01:00:5e:00:00:12") /
+        IP(src="192.168.10.253", dst="224.0.0.18", ttl=255) /
+        VRRPv3(vrid=10, priority=120, ipcount=1, adv=100, addrlist=["192.168.10.1"]),
+        Ether(src="00:00:5e:00:02:0a", dst="33:33:00:00:00:12") /
+        IPv6(src="fe80::21f:6cff:fe11:1", dst="ff02::12", hlim=255) /
+        VRRPv3(vrid=10, priority=255, ipcount=2, adv=350, addrlist=["fe80::1", "2001:db8:10::1"]),
+        Ether(src="00:00:5e:00:01:14", dst="01:00:5e:00:00:12") /
+        IP(src="192.168.10.252", dst="224.0.0.18", ttl=255) /
+        VRRP(vrid=20, priority=100, ipcount=1, authtype=0, adv=1, addrlist=["192.168.10.2"]),
+    ]
+    write("vrrp.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
