@@ -180,6 +180,16 @@ const DecoderUnit* PppProtocolUnit(uint16_t protocol);
 // PPP frames (PPPoE sessions) hand on through it.
 const DecoderUnit* PppFrameUnit();
 
+// ---- IGMP types (protocols/ip_protocols.cpp): IGMP messages of a type
+// that another protocol uses (PIM version 1)
+struct IgmpTypeEntry {
+  uint8_t Type;
+  DecoderUnit Unit;
+};
+std::span<const IgmpTypeEntry> IgmpTypeTable();
+// nullptr for a type that IGMP decodes itself.
+const DecoderUnit* IgmpTypeUnit(uint8_t type);
+
 // ---- payload signatures (protocols/signatures.cpp)
 struct SignatureEntry {
   std::string_view Signature;  // the payload's first bytes

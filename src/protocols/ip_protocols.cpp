@@ -55,4 +55,19 @@ const DecoderUnit* IpProtocolUnit(uint8_t protocol, IpVersion carrier) {
   return index[carrier == IpVersion::V4 ? 0 : 1][protocol];
 }
 
+namespace {
+// PIM version 1 is IGMP type 0x14.
+constexpr IgmpTypeEntry kIgmpTypes[] = {
+    {0x14, {PIMv1Summary, PIMv1Tree}},
+};
+}  // namespace
+
+std::span<const IgmpTypeEntry> IgmpTypeTable() { return kIgmpTypes; }
+
+const DecoderUnit* IgmpTypeUnit(uint8_t type) {
+  for (const auto& e : kIgmpTypes)
+    if (e.Type == type) return &e.Unit;
+  return nullptr;
+}
+
 }  // namespace kestle

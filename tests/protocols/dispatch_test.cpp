@@ -186,6 +186,8 @@ std::vector<Case> Cases() {
        "Ethernet II/IPV4/OSPF/LS Update"},
       {"v4 103", V4(103, kPimHello), "Ethernet/IPV4/PIM", "Ethernet II/IPV4/PIM/Hello"},
       {"v4 112", V4(112, kVrrp), "Ethernet/IPV4/VRRP", "Ethernet II/IPV4/VRRP Advertisement"},
+      {"igmp 14", V4(2, {0x14, 0x00, 0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 105}),
+       "Ethernet/IPV4/IGMP/PIM", "Ethernet II/IPV4/IGMP/PIMv1/Query"},
       // IP protocols over IPv6
       {"v6 1", V6(1, {8, 0, 0, 0, 0, 1, 0, 1}), "Ethernet/IPV6/ICMP",
        "Ethernet II/IPV6/Echo Request"},
@@ -462,6 +464,8 @@ TEST(DispatchTables, EveryEntryHasACase) {
   }
   for (const auto& e : PppProtocolTable())
     EXPECT_TRUE(names.count("ppp " + hex(e.Protocol, 4))) << hex(e.Protocol, 4);
+  for (const auto& e : IgmpTypeTable())
+    EXPECT_TRUE(names.count("igmp " + hex(e.Type, 2))) << hex(e.Type, 2);
   for (const auto& e : SignatureTable()) {
     std::string name = "signature ";
     for (char ch : e.Signature) name += hex(static_cast<uint8_t>(ch), 2);

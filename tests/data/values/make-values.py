@@ -189,7 +189,75 @@ def vrrp():
     write("vrrp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp]
+def checksum(data):
+    if len(data) % 2:
+        data += b"\x00"
+    total = sum(struct.unpack(">%dH" % (len(data) // 2), data))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return ~total & 0xFFFF
+
+
+def with_checksum(message, at):
+    c = checksum(message)
+    return message[:at] + struct.pack(">H", c) + message[at + 2:]
+
+
+def pim_option(kind, value):
+    return struct.pack(">HH", kind, len(value)) + value
+
+
+def enc_unicast(addr, v6=False):
+    if v6:
+        import socket
+        return bytes([2, 0]) + socket.inet_pton(socket.AF_INET6, addr)
+    return bytes([1, 0]) + bytes(map(int, addr.split(".")))
+
+
+def enc_group(addr, bits):
+    return bytes([1, 0, 0, bits]) + bytes(map(int, addr.split(".")))
+
+
+def pim():
+    """PIM version 2 Hello with a DR Priority over IPv4, a Hello with an
+    address list and a Join/Prune over IPv6, a Bootstrap, a
+    Candidate-RP-Advertisement, and PIM version 1 Query and
+    RP-Reachable messages in IGMP."""
+    frames = []
+    hello = (b"\x20\x00\x00\x00" + pim_option(1, struct.pack(">H", 105)) +
+             pim_option(19, struct.pack(">I", 200)) + pim_option(20, struct.pack(">I", 0x1A2B3C4D)))
+    frames.append(Ether(src=A, dst="01:00:5e:00:00:0d") / IP(src="192.168.10.253", dst="224.0.0.13", ttl=1, proto=103) /
+                  Raw(with_checksum(hello, 2)))
+    import socket
+    hello6 = (b"\x20\x00\x00\x00" + pim_option(1, struct.pack(">H", 105)) +
+              pim_option(19, struct.pack(">I", 1)) +
+              pim_option(24, enc_unicast("2001:db8:10::253", True)))
+    join6 = (b"\x23\x00\x00\x00" + enc_unicast("fe80::21f:6cff:fe11:2", True) + struct.pack(">BBH", 0, 1, 210) +
+             bytes([2, 0, 0, 128]) + socket.inet_pton(socket.AF_INET6, "ff3e::8000:1") + struct.pack(">HH", 1, 0) +
+             bytes([2, 0, 4, 128]) + socket.inet_pton(socket.AF_INET6, "2001:db8:20::5"))
+    for body in (hello6, join6):
+        frames.append(Ether(src=A, dst="33:33:00:00:00:0d") /
+                      IPv6(src="fe80::21f:6cff:fe11:1", dst="ff02::d", hlim=1, nh=103) / Raw(body))
+    bsr = (b"\x24\x00\x00\x00" + struct.pack(">HBB", 0x1234, 30, 64) + enc_unicast("10.255.0.1") +
+           enc_group("224.0.0.0", 4) + struct.pack(">BBH", 1, 1, 0) +
+           enc_unicast("10.255.0.2") + struct.pack(">HBB", 150, 10, 0))
+    frames.append(Ether(src=A, dst="01:00:5e:00:00:0d") / IP(src="192.168.10.253", dst="224.0.0.13", ttl=1, proto=103) /
+                  Raw(with_checksum(bsr, 2)))
+    crp = (b"\x28\x00\x00\x00" + struct.pack(">BBH", 2, 192, 150) + enc_unicast("10.255.0.2") +
+           enc_group("239.1.0.0", 16) + enc_group("239.2.0.0", 16))
+    frames.append(Ether(src=A, dst=B) / IP(src="10.255.0.2", dst="10.255.0.1", ttl=64, proto=103) /
+                  Raw(with_checksum(crp, 2)))
+    query = bytes([0x14, 0x00, 0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 105])
+    frames.append(Ether(src=A, dst="01:00:5e:00:00:02") / IP(src="192.168.10.253", dst="224.0.0.2", ttl=1, proto=2) /
+                  Raw(with_checksum(query, 2)))
+    reach = (bytes([0x14, 0x04, 0, 0, 0x10, 0, 0, 0]) + bytes([239, 1, 2, 3]) + bytes([255, 255, 255, 255]) +
+             bytes([10, 255, 0, 2]) + struct.pack(">HH", 0, 270))
+    frames.append(Ether(src=A, dst="01:00:5e:01:02:03") / IP(src="10.255.0.2", dst="239.1.2.3", ttl=16, proto=2) /
+                  Raw(with_checksum(reach, 2)))
+    write("pim.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
