@@ -257,7 +257,25 @@ def pim():
     write("pim.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim]
+def lldp_tlv(kind, value):
+    return struct.pack(">H", kind << 9 | len(value)) + value
+
+
+def lldp():
+    """LLDP identifiers of the text subtypes: a locally assigned chassis
+    and an interface name, a MAC address chassis and an interface alias,
+    an interface name chassis and a locally assigned port."""
+    frames = []
+    for chassis, port in (((7, b"sw-core-1"), (5, b"GigabitEthernet1/0/24")),
+                          ((4, bytes.fromhex("001f6c110001")), (1, b"uplink to core")),
+                          ((6, b"eth0"), (7, b"24"))):
+        body = (lldp_tlv(1, bytes([chassis[0]]) + chassis[1]) + lldp_tlv(2, bytes([port[0]]) + port[1]) +
+                lldp_tlv(3, struct.pack(">H", 120)) + lldp_tlv(0, b""))
+        frames.append(Ether(src=A, dst="01:80:c2:00:00:0e", type=0x88CC) / Raw(body))
+    write("lldp.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
