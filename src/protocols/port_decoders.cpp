@@ -42,7 +42,6 @@ namespace {
 // port's description and "Data ()").
 constexpr PortDecoderUse Decoded(DecoderUnit unit = {}) { return {true, true, unit}; }
 constexpr PortDecoderUse SummaryOnly(DecoderUnit unit = {}) { return {true, false, unit}; }
-constexpr PortDecoderUse TreeOnly(DecoderUnit unit = {}) { return {false, true, unit}; }
 constexpr PortDecoderUse None() { return {}; }
 
 constexpr PortDecoderEntry kDecoders[] = {
@@ -57,7 +56,7 @@ constexpr PortDecoderEntry kDecoders[] = {
     {DecodeNetbios, Decoded({NetbiosSessionSummary, NetbiosSessionTree}),
      Decoded({NetbiosNameSummary, NetbiosNameTree})},
     {DecodeNTP, None(), Decoded({NTPSummary, NTPTree})},
-    {DecodeRADIUS, None(), TreeOnly({nullptr, RADIUSTree})},
+    {DecodeRADIUS, None(), Decoded({RADIUSSummary, RADIUSTree})},
     {DecodeRIP, None(), Decoded({RIPSummary, RIPTree})},
     {DecodeRIPng, None(), Decoded({RIPngSummary, RIPngTree})},
     {DecodeSNMP, None(), Decoded({SNMPSummary, SNMPTree})},

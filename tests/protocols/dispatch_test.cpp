@@ -252,7 +252,7 @@ std::vector<Case> Cases() {
       {DecodeHTTP, 80, "TCP/HTTP", "UDP/HTTP"},
       {DecodeNetbios, 137, "TCP/NBSS", "UDP/NBNS"},
       {DecodeNTP, 123, "TCP", "UDP/NTP"},
-      {DecodeRADIUS, 1812, "TCP", "UDP"},
+      {DecodeRADIUS, 1812, "TCP", "UDP/RADIUS"},
       {DecodeRIP, 520, "TCP", "UDP/RIP"},
       {DecodeRIPng, 521, "TCP", "UDP/RIPng"},
       {DecodeSNMP, 161, "TCP", "UDP/SNMP"},
@@ -325,10 +325,9 @@ std::vector<Case> Cases() {
   k.push_back({"udp code 10 response",
                V6(17, UDPDatagram(521, 521, Concat({{2, 1, 0, 0}, Bytes(20, 0)}))),
                "Ethernet/IPV6/UDP/RIPng", "Ethernet II/IPV6/UDP/RIPng/Response"});
-  // RADIUS has a tree only: UDP's Description.
   const Bytes radius = FrameBuilder().u8(1).u8(1).be16(20).zeros(16);
-  k.push_back({"udp code 8 access-request", Udp(1812, radius), "Ethernet/IPV4/UDP",
-               "Ethernet II/IPV4/UDP"});
+  k.push_back({"udp code 8 access-request", Udp(1812, radius), "Ethernet/IPV4/UDP/RADIUS",
+               "Ethernet II/IPV4/UDP/RADIUS"});
   const Bytes snmpGet = {0x30, 0x19, 0x02, 0x01, 0x00, 0x04, 0x06, 'p',  'u',  'b',
                          'l',  'i',  'c',  0xA0, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x01,
                          0x00, 0x02, 0x01, 0x00, 0x30, 0x00, 0x00, 0x00};

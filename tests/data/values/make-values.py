@@ -275,7 +275,34 @@ def lldp():
     write("lldp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp]
+def radius_attribute(kind, value):
+    return bytes([kind, 2 + len(value)]) + value
+
+
+def radius():
+    """An Access-Request with a Message-Authenticator and an EAP-Message,
+    an Accounting-Request to 1813, a CoA-Request to 3799 and its CoA-NAK
+    with an Error-Cause."""
+    frames = []
+    nas, server = "192.168.10.40", "192.168.10.5"
+
+    def message(code, ident, attributes, sport, dport, src=nas, dst=server):
+        body = b"".join(radius_attribute(k, v) for k, v in attributes)
+        data = struct.pack(">BBH", code, ident, 20 + len(body)) + bytes(range(16)) + body
+        return Ether(src=A, dst=B) / IP(src=src, dst=dst) / UDP(sport=sport, dport=dport) / Raw(data)
+
+    frames.append(message(1, 7, [(1, b"alice"), (4, bytes([192, 168, 10, 40])), (61, struct.pack(">I", 15)),
+                                 (87, b"Gi1/0/5"), (79, bytes.fromhex("0207000a01616c696365")[:10]),
+                                 (80, bytes(range(0x30, 0x40)))], 50000, 1812))
+    frames.append(message(4, 8, [(1, b"alice"), (40, struct.pack(">I", 1)), (44, b"0000001A"),
+                                 (52, struct.pack(">I", 2)), (55, struct.pack(">I", 1615713605))], 50001, 1813))
+    frames.append(message(43, 9, [(1, b"alice"), (8, bytes([10, 1, 2, 3])), (27, struct.pack(">I", 3600))],
+                          50002, 3799, src=server, dst=nas))
+    frames.append(message(45, 9, [(101, struct.pack(">I", 503))], 3799, 50002))
+    write("radius.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:

@@ -12,7 +12,8 @@ namespace {
 TEST(PortTable, BuiltInLookUps) {
   PortTable t;
   t.LoadBuiltIn();
-  EXPECT_EQ(t.Entries().size(), 48u);
+  EXPECT_EQ(t.Entries().size(), 51u);
+  EXPECT_EQ(t.PortDecoder(3799), DecodeRADIUS);
   EXPECT_EQ(t.PortDescription(PortTCP, 80), "HTTP");
   EXPECT_EQ(t.PortDescription(PortUDP, 80), "Unknown");
   EXPECT_EQ(t.PortDescription(PortUDP, 53), "DNS");
@@ -103,10 +104,10 @@ TEST(PortTable, SaveWritesStartUpIdentifiersAsZero) {
   env.Ports.Save(ini);
   EXPECT_EQ(ini.ReadString("Ports", "Port1", ""), "20,1,0,0,FTP Data");
   EXPECT_EQ(ini.ReadString("Ports", "Port3", ""), "23,1,23,68,Telnet");
-  EXPECT_EQ(ini.ReadInteger("Ports", "PortNum", 0), 48);
+  EXPECT_EQ(ini.ReadInteger("Ports", "PortNum", 0), 51);
   PortTable again;
   ASSERT_TRUE(again.Load(ini));
-  EXPECT_EQ(again.Entries().size(), 48u);
+  EXPECT_EQ(again.Entries().size(), 51u);
 }
 
 // The port dialog's OK replaces the entries: deleting the first entry and
