@@ -95,18 +95,21 @@ class TftpTransferTable {
   std::unordered_map<Key, uint32_t, KeyHash> index_;
 };
 
-// State that a protocol unit defines and keeps for itself (protocols/bgp.h),
-// made by the unit when it first needs it.
+// State that a protocol unit defines and keeps for itself (protocols/bgp.h,
+// protocols/smtp.h), made by the unit when it first needs it.
 class BgpSpeakers;
+class SmtpSessions;
 
 struct DecoderState {
   TcpSessionTable TcpSessions;
   TftpTransferTable TftpTransfers;
   std::shared_ptr<BgpSpeakers> Bgp;
+  std::shared_ptr<SmtpSessions> Smtp;
   void Clear() {
     TcpSessions.Clear();
     TftpTransfers.Clear();
     Bgp.reset();
+    Smtp.reset();
   }
 };
 

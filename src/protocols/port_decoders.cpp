@@ -84,6 +84,7 @@ constexpr PortVariantEntry kVariants[] = {
 constexpr ClaimEntry kClaims[] = {
     // transport    claims                code
     {Transport::UDP, TFTPTransferSeen, DecodeTFTP},
+    {Transport::TCP, SMTPTlsStarted, DecodeSSL},
 };
 
 const PortDecoderUse& UseOf(uint16_t code, Transport carrier) {

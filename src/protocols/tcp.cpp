@@ -83,8 +83,10 @@ size_t HeaderLength(const DecodeContext& c) {
   return std::max(size_t{c.u8(12)} >> 4 << 2, kMinHeader);
 }
 
-// The port whose table entry picks the decoder first: the lower one.
+// A decoder that state from earlier frames claims the segment for, else the
+// port whose table entry picks the decoder first: the lower one.
 uint16_t DecoderFor(const DecodeContext& c, uint16_t src, uint16_t dst) {
+  if (const uint16_t claimed = ClaimedDecoder(c, Transport::TCP, src, dst)) return claimed;
   const PortTable& ports = c.Env.Ports;
   const uint16_t first = std::min(src, dst), second = std::max(src, dst);
   const uint16_t code = ports.PortDecoder(first);

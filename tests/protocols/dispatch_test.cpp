@@ -369,6 +369,17 @@ std::vector<Case> Cases() {
                "Ethernet/IPV4/UDP/SSDP", "Ethernet II/IPV4/UDP/SSDP"});
   k.push_back({"tcp code 22 greeting", tcp(25, text("220 mail.example.net ESMTP\r\n")),
                "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
+  // After the server's 220 to STARTTLS, the session is TLS's.
+  const Bytes hello = {0x16, 0x03, 0x01, 0x00, 0x04, 0x01, 0x00, 0x00, 0x00};
+  k.push_back({"tcp code 22 starttls", tcp(25, text("STARTTLS\r\n")), "Ethernet/IPV4/TCP/SMTP",
+               "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command STARTTLS"});
+  k.push_back(
+      {"tcp code 22 ready",
+       Ether(0x0800, IPv4Packet(6, Concat({TCPHeader(25, 40000, 0x18), text("220 Go ahead\r\n")}),
+                                "10.0.0.2", "10.0.0.1")),
+       "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
+  k.push_back({"claim tcp 18", tcp(25, hello), "Ethernet/IPV4/TCP/TLS",
+               "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello"});
   const Bytes invite = text("INVITE sip:b@example.net SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
   k.push_back({"udp code 21 invite", Udp(5060, invite), "Ethernet/IPV4/UDP/SIP",
                "Ethernet II/IPV4/UDP/SIP INVITE"});

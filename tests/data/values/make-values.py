@@ -302,7 +302,78 @@ def radius():
     write("radius.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius]
+def tls_ext(kind, body):
+    return struct.pack(">HH", kind, len(body)) + body
+
+
+def vec8(b):
+    return bytes([len(b)]) + b
+
+
+def vec16(b):
+    return struct.pack(">H", len(b)) + b
+
+
+def u16s(values):
+    return b"".join(struct.pack(">H", v) for v in values)
+
+
+def handshake(kind, body):
+    return bytes([kind]) + struct.pack(">I", len(body))[1:] + body
+
+
+def tls_record(kind, body, version=0x0303):
+    return struct.pack(">BHH", kind, version, len(body)) + body
+
+
+def client_hello(server_name, versions=None, groups=(0x001D, 0x0017), alpn=None, grease=False,
+                 random_time=0x5C3A1B2D):
+    """A TLS Client Hello record as today's clients send it."""
+    ext = b""
+    if grease:
+        ext += tls_ext(0x0A0A, b"")
+    name = server_name.encode()
+    ext += tls_ext(0, vec16(b"\x00" + vec16(name)))
+    ext += tls_ext(23, b"")                                   # extended_master_secret
+    ext += tls_ext(0xFF01, b"\x00")                           # renegotiation_info
+    ext += tls_ext(10, vec16(u16s(([0x2A2A] if grease else []) + list(groups))))
+    ext += tls_ext(11, vec8(b"\x00"))                         # ec_point_formats
+    ext += tls_ext(35, b"")                                   # session_ticket
+    ext += tls_ext(5, b"\x01" + b"\x00\x00" + b"\x00\x00")     # status_request (OCSP)
+    ext += tls_ext(13, vec16(u16s([0x0403, 0x0804, 0x0401])))
+    if alpn:
+        ext += tls_ext(16, vec16(b"".join(vec8(p.encode()) for p in alpn)))
+    ext += tls_ext(22, b"")                                   # encrypt_then_mac
+    if versions:
+        ext += tls_ext(43, vec8(u16s(versions)))
+        ext += tls_ext(45, vec8(b"\x01"))
+        ext += tls_ext(51, vec16(struct.pack(">H", 0x001D) + vec16(bytes(range(32)))))
+    ext += tls_ext(21, bytes(12))                             # padding
+    ciphers = ([0x3A3A] if grease else []) + [0x1301, 0x1302, 0x1303, 0xC02B, 0xC02F, 0xCCA9, 0xC013,
+                                              0x009C, 0x002F]
+    body = (struct.pack(">HI", 0x0303, random_time) + bytes(range(28)) +
+            vec8(bytes(range(0x40, 0x60)) if versions else b"") + vec16(u16s(ciphers)) + vec8(b"\x00") +
+            vec16(ext))
+    return tls_record(22, handshake(1, body), 0x0301)
+
+
+def smtp():
+    """An SMTP session up to STARTTLS: a greeting, a multi-line EHLO reply,
+    STARTTLS and its 220, then the client's TLS hello on port 25."""
+    s = Tcp("192.168.10.23", "192.168.10.25", 51000, 25)
+    frames = [
+        s.send(1, b"220 mail.example ESMTP ready\r\n"),
+        s.send(0, b"EHLO client.example\r\n"),
+        s.send(1, b"250-mail.example Hello client.example\r\n250-SIZE 35882577\r\n"
+                  b"250-8BITMIME\r\n250-STARTTLS\r\n250 SMTPUTF8\r\n"),
+        s.send(0, b"STARTTLS\r\n"),
+        s.send(1, b"220 2.0.0 Ready to start TLS\r\n"),
+        s.send(0, client_hello("mail.example", versions=[0x0304, 0x0303])),
+    ]
+    write("smtp.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
