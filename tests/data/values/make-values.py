@@ -357,6 +357,54 @@ def client_hello(server_name, versions=None, groups=(0x001D, 0x0017), alpn=None,
     return tls_record(22, handshake(1, body), 0x0301)
 
 
+def server_hello(suite, version_ext=None, time=0x5C3A1B2D, key_share=True):
+    ext = b""
+    if version_ext:
+        ext += tls_ext(43, struct.pack(">H", version_ext))
+        if key_share:
+            ext += tls_ext(51, struct.pack(">H", 0x001D) + vec16(bytes(range(0x80, 0xA0))))
+        ext += tls_ext(41, struct.pack(">H", 0))
+    else:
+        ext += tls_ext(0xFF01, b"\x00") + tls_ext(23, b"") + tls_ext(11, vec8(b"\x00")) + tls_ext(16, vec16(vec8(b"h2")))
+    body = (struct.pack(">HI", 0x0303, time) + bytes(range(28, 56)) + vec8(bytes(range(0x40, 0x60))) +
+            struct.pack(">HB", suite, 0) + vec16(ext))
+    return tls_record(22, handshake(2, body))
+
+
+def tls():
+    """A TLS 1.3 handshake's hellos (the client's with GREASE, ALPN, a
+    pre-shared key and early data), and a TLS 1.2 server's hello."""
+    s = Tcp("192.168.10.23", "192.168.10.80", 52000, 443)
+    hello = client_hello("www.example.org", versions=[0x3A3A, 0x0304, 0x0303], alpn=["h2", "http/1.1"],
+                         grease=True, random_time=0x9E3779B9)
+    # pre_shared_key (last) and early_data: replace the padding at the end.
+    identity = bytes(range(0x10, 0x30))
+    psk = tls_ext(42, b"") + tls_ext(41, vec16(vec16(identity) + struct.pack(">I", 0x01020304)) +
+                                     vec16(vec8(bytes(range(0x60, 0x80)))))
+    frames = [s.send(0, client_hello_with(hello, psk)),
+              s.send(1, server_hello(0x1301, version_ext=0x0304, time=0x00000001) +
+                     tls_record(20, b"\x01") + tls_record(23, bytes(40))),
+              ]
+    old = Tcp("192.168.10.23", "192.168.10.81", 52001, 443)
+    frames.append(old.send(1, server_hello(0xC02F, time=0x5C3A1B2D)))
+    write("tls.pcap", frames)
+
+
+def client_hello_with(record, more):
+    """The Client Hello record with `more` extensions appended."""
+    hs = record[5:]
+    body = hs[4:]
+    # The extensions' length is the last length field before them: rebuild
+    # the body from its parts.
+    q = 2 + 32
+    q += 1 + body[q]
+    q += 2 + struct.unpack(">H", body[q:q + 2])[0]
+    q += 1 + body[q]
+    ext = body[q + 2:] + more
+    body = body[:q] + vec16(ext)
+    return tls_record(22, handshake(1, body), 0x0301)
+
+
 def smtp():
     """An SMTP session up to STARTTLS: a greeting, a multi-line EHLO reply,
     STARTTLS and its 220, then the client's TLS hello on port 25."""
@@ -373,7 +421,7 @@ def smtp():
     write("smtp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp]
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
