@@ -27,6 +27,11 @@ struct TcpEndpoint {
 struct TcpSessionRec {
   uint32_t StartFrame = 0;  // first frame of the session
   TcpEndpoint A, B;         // the two ends, A <= B
+  // The first sequence number seen from A and from B (FirstSeqSeen bits 0
+  // and 1 tell which are known): numbers relative to them are those an
+  // analysis of the stream shows.
+  uint32_t FirstSeq[2]{};
+  uint8_t FirstSeqSeen = 0;
 };
 
 // The TCP connections seen in a capture, numbered from 1 in order of their
@@ -41,6 +46,15 @@ class TcpSessionTable {
   uint32_t Count() const { return static_cast<uint32_t>(sessions_.size()); }
   // Session n (1..Count()).
   const TcpSessionRec& Session(uint32_t n) const { return sessions_[n - 1]; }
+  // Records `seq` as the first sequence number from `src` in session n,
+  // unless one was seen before.
+  void NoteFirstSeq(uint32_t n, const TcpEndpoint& src, uint32_t seq) {
+    TcpSessionRec& s = sessions_[n - 1];
+    const uint8_t side = src == s.A ? 1 : 2;
+    if (s.FirstSeqSeen & side) return;
+    s.FirstSeq[side - 1] = seq;
+    s.FirstSeqSeen |= side;
+  }
   void Clear() {
     sessions_.clear();
     slots_.clear();

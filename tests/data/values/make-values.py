@@ -421,7 +421,33 @@ def smtp():
     write("smtp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls]
+def tcp_options():
+    """A connection set up with ECN, Fast Open, Multipath TCP, a user
+    timeout and an option of an unknown kind; data marked ECT(0) and CE;
+    selective acknowledgements; Accurate ECN's flag."""
+    c, srv = ("192.168.10.23", 53000), ("192.168.10.80", 80)
+
+    def seg(src, dst, flags, seq, ack, options=b"", data=b"", tos=0):
+        opts = options + b"\x00" * (-len(options) % 4)
+        t = TCP(sport=src[1], dport=dst[1], flags=flags, seq=seq, ack=ack, window=65535,
+                dataofs=5 + len(opts) // 4) / Raw(opts + data)
+        mac = (A, B) if src == c else (B, A)
+        return Ether(src=mac[0], dst=mac[1]) / IP(src=src[0], dst=dst[0], tos=tos) / t
+
+    syn_opts = (bytes([2, 4, 0x05, 0xB4]) + bytes([4, 2]) + bytes([3, 3, 7]) + bytes([34, 2]) +
+                bytes([30, 12, 0x01, 0x81]) + bytes(range(1, 9)) + bytes([28, 4, 0x80, 0x05]) +
+                bytes([99, 4, 0xAB, 0xCD]))
+    frames = [
+        seg(c, srv, "SEC", 1000, 0, syn_opts),
+        seg(srv, c, "SAE", 7000, 1001, bytes([2, 4, 0x05, 0xB4, 4, 2, 34, 10]) + bytes(range(0xC0, 0xC8))),
+        seg(c, srv, "PA", 1001, 7001, data=b"GET / HTTP/1.1\r\nHost: www.example\r\n\r\n", tos=0x02),
+        seg(srv, c, "A", 7001, 1039, bytes([1, 1, 5, 18]) + struct.pack(">IIII", 9001, 9101, 9201, 9301), tos=0x03),
+        seg(c, srv, 0x110, 1039, 7001),
+    ]
+    write("tcp.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
