@@ -447,7 +447,55 @@ def tcp_options():
     write("tcp.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options]
+def dns_name(text):
+    out = b""
+    for label in text.strip(".").split("."):
+        if label:
+            out += bytes([len(label)]) + label.encode()
+    return out + b"\x00"
+
+
+def rr(name, kind, rdata, ttl=300, cls=1):
+    return dns_name(name) + struct.pack(">HHIH", kind, cls, ttl, len(rdata)) + rdata
+
+
+def cstr(text):
+    return bytes([len(text)]) + text.encode()
+
+
+def dns():
+    """Responses with the record types of today's zones (TXT, SRV, NAPTR,
+    CAA, HTTPS, DS, DNSKEY, RRSIG, NSEC) and EDNS0 with a cookie and a
+    client subnet; a name error; a query with EDNS0."""
+    import socket
+    q = dns_name("example.org") + struct.pack(">HH", 255, 1)
+    answers = [
+        rr("example.org", 16, cstr("v=spf1 -all") + cstr("second string")),
+        rr("_sip._tcp.example.org", 33, struct.pack(">HHH", 10, 60, 5060) + dns_name("sip.example.org")),
+        rr("example.org", 35, struct.pack(">HH", 100, 10) + cstr("S") + cstr("SIP+D2T") + cstr("") +
+           dns_name("_sip._tcp.example.org")),
+        rr("example.org", 257, b"\x00" + cstr("issue")[0:1] + b"issue" + b"letsencrypt.org"),
+        rr("example.org", 65, struct.pack(">H", 1) + b"\x00" +
+           struct.pack(">HH", 1, 6) + cstr("h2") + cstr("h3") +
+           struct.pack(">HH", 4, 4) + bytes([93, 184, 216, 34]) +
+           struct.pack(">HH", 6, 16) + socket.inet_pton(socket.AF_INET6, "2606:2800:220:1::248")),
+        rr("example.org", 43, struct.pack(">HBB", 31589, 8, 2) + bytes(range(32))),
+        rr("example.org", 48, struct.pack(">HBB", 257, 3, 13) + bytes(range(64))),
+        rr("example.org", 46, struct.pack(">HBBIIIH", 1, 13, 2, 3600, 1618300800, 1615708800, 31589) +
+           dns_name("example.org") + bytes(range(64))),
+        rr("example.org", 47, dns_name("www.example.org") + bytes([0, 6, 0x62, 0x01, 0x80, 0x08, 0x00, 0x03])),
+    ]
+    options = (struct.pack(">HH", 10, 16) + bytes(range(8)) + bytes(range(0x20, 0x28)) +
+               struct.pack(">HHHBB", 8, 7, 1, 24, 0) + bytes([192, 0, 2]))
+    opt = b"\x00" + struct.pack(">HHIH", 41, 1232, 0x00008000, len(options)) + options
+    msg = struct.pack(">HHHHHH", 0x1A2B, 0x8180, 1, len(answers), 0, 1) + q + b"".join(answers) + opt
+    frames = [Ether(src=B, dst=A) / IP(src="192.168.10.2", dst="192.168.10.23") / UDP(sport=53, dport=50053) / Raw(msg)]
+    nx = struct.pack(">HHHHHH", 0x1A2C, 0x8183, 1, 0, 0, 0) + dns_name("nothing.example.org") + struct.pack(">HH", 1, 1)
+    frames.append(Ether(src=B, dst=A) / IP(src="192.168.10.2", dst="192.168.10.23") / UDP(sport=53, dport=50054) / Raw(nx))
+    write("dns.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
