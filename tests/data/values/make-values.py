@@ -495,7 +495,33 @@ def dns():
     write("dns.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns]
+def ikev2():
+    """An IKEv2 IKE_SA_INIT request (SA, KE, Nonce, two Notify payloads)
+    and an IKE_AUTH request (an Encrypted and Authenticated payload)."""
+    def payload(next_type, body, critical=0):
+        return struct.pack(">BBH", next_type, critical, 4 + len(body)) + body
+
+    def header(exchange, flags, msgid, first, body, spi_r=bytes(8)):
+        return (bytes(range(1, 9)) + spi_r + struct.pack(">BBBBII", first, 0x20, exchange, flags, msgid,
+                                                         28 + len(body)) + body)
+
+    transform = struct.pack(">BBHBBH", 0, 0, 8, 1, 0, 20)
+    proposal = struct.pack(">BBHBBBB", 0, 0, 8 + len(transform), 1, 1, 0, 1) + transform
+    sa = payload(34, proposal)
+    ke = payload(40, struct.pack(">HH", 31, 0) + bytes(range(32)))
+    nonce = payload(41, bytes(range(0x40, 0x60)))
+    n1 = payload(41, struct.pack(">BBH", 0, 0, 16388) + bytes(20))
+    n2 = payload(0, struct.pack(">BBH", 0, 0, 16389) + bytes(20))
+    init = header(34, 0x08, 0, 33, sa + ke + nonce + n1 + n2)
+    sk = payload(35, bytes(range(16)) + bytes(48))
+    auth = header(35, 0x08, 1, 46, sk, spi_r=bytes(range(0x11, 0x19)))
+    frames = [Ether(src=A, dst=B) / IP(src="192.168.10.23", dst="192.168.10.1") / UDP(sport=500, dport=500) / Raw(init),
+              Ether(src=A, dst=B) / IP(src="192.168.10.23", dst="192.168.10.1") / UDP(sport=500, dport=500) /
+              Raw(auth)]
+    write("ikev2.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns, ikev2]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
