@@ -194,10 +194,18 @@ const DecoderUnit* IgmpTypeUnit(uint8_t type);
 struct SignatureEntry {
   std::string_view Signature;  // the payload's first bytes
   DecoderUnit Unit;
+  // An entry with a check is a payload that proves its protocol (the
+  // bytes start with the signature and the check passes) on any TCP or UDP
+  // port that names no decoder; one without is for the carriers that look
+  // here by themselves (NetBIOS, tunnels).
+  bool (*Proves)(const DecodeContext& c, size_t at) = nullptr;
 };
 std::span<const SignatureEntry> SignatureTable();
-// The unit of the first signature that the bytes at `at` of the current
-// layer start with; nullptr when none does.
+// The unit of the first signature without a check that the bytes at `at`
+// of the current layer start with; nullptr when none does.
 const DecoderUnit* SignatureUnit(const DecodeContext& c, size_t at = 0);
+// The unit of the first entry with a check that the payload at the start of
+// the current layer proves; nullptr when none does.
+const DecoderUnit* ProvenUnit(const DecodeContext& c);
 
 }  // namespace kestle

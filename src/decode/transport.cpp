@@ -48,8 +48,14 @@ void PayloadSummary(DecodeContext& c, uint16_t code, std::string_view descriptio
       return;
     }
   }
-  // No decoder for the port (or none built in): its description names the
-  // payload.
+  // No decoder for the port: a payload that proves its protocol is that
+  // protocol's; else the port's description names it.
+  if (code == DecodeDataOnly) {
+    if (const DecoderUnit* u = ProvenUnit(c)) {
+      CallSummary(c, u);
+      return;
+    }
+  }
   if (description.empty()) return;
   c.AddDesc("/");
   c.AddDesc(description);
@@ -63,6 +69,12 @@ void PayloadTree(DecodeContext& c, DetailNode* parent, uint16_t code) {
   if (decoded && use.Unit.Tree) {
     use.Unit.Tree(c, parent);
     return;
+  }
+  if (code == DecodeDataOnly) {
+    if (const DecoderUnit* u = ProvenUnit(c)) {
+      CallTree(c, u, parent);
+      return;
+    }
   }
   // A code that UDP does not decode shows nothing; data otherwise (also
   // for a decoder that is not built in).

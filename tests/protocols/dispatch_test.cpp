@@ -13,6 +13,7 @@
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
 #include "output/grid.h"
+#include "protocols/capture_values.h"
 #include "protocols/link_protocol_packets.h"
 #include "support/decode_fixture.h"
 #include "support/packets.h"
@@ -380,6 +381,36 @@ std::vector<Case> Cases() {
        "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
   k.push_back({"claim tcp 18", tcp(25, hello), "Ethernet/IPV4/TCP/TLS",
                "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello"});
+  // A payload that proves its protocol, on ports that name none.
+  auto other = [](const Bytes& message) {
+    return V4(6, Concat({TCPHeader(40000, 40001, 0x18), message}));
+  };
+  const struct {
+    const char* signature;
+    Bytes message;
+    const char* stack;
+  } proofs[] = {
+      {"1603", hello, "TLS"},
+      {"1703", {0x17, 0x03, 0x03, 0x00, 0x02, 0xAB, 0xCD}, "TLS"},
+      {"1503", {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28}, "TLS"},
+      {"1403", {0x14, 0x03, 0x03, 0x00, 0x01, 0x01}, "TLS"},
+      {"47455420", text("GET /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"504F535420", text("POST /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"4845414420", text("HEAD /a HTTP/1.0\r\n\r\n"), "HTTP"},
+      {"50555420", text("PUT /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"44454C45544520", text("DELETE /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"4F5054494F4E5320", text("OPTIONS * HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"504154434820", text("PATCH /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"434F4E4E45435420", text("CONNECT a:443 HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"485454502F312E", text("HTTP/1.1 200 OK\r\n\r\n"), "HTTP"},
+      {"5353482D", text("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"), "SSH"},
+  };
+  for (const auto& p : proofs)
+    k.push_back({std::string("signature ") + p.signature, other(p.message),
+                 std::string("Ethernet/IPV4/TCP/") + p.stack, ""});
+  // Not proof: no HTTP version at the line's end, a record length of 0.
+  k.push_back({"no proof", other(text("GET me a coffee\r\n")), "Ethernet/IPV4/TCP", ""});
+  k.push_back({"no proof either", other({0x16, 0x03, 0x01, 0x00, 0x00}), "Ethernet/IPV4/TCP", ""});
   const Bytes invite = text("INVITE sip:b@example.net SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
   k.push_back({"udp code 21 invite", Udp(5060, invite), "Ethernet/IPV4/UDP/SIP",
                "Ethernet II/IPV4/UDP/SIP INVITE"});
@@ -565,6 +596,28 @@ TEST(ProtocolIds, KeepTheirNumbers) {
   EXPECT_EQ(ProtoRawIP, 78);
   EXPECT_EQ(ProtoBSDLoopback, 79);
   EXPECT_EQ(kFixedProtocolCount, 79);
+}
+
+// Today's well-known ports, and payloads that prove their protocol on ports
+// that name none; the independent decoder finds the same protocols.
+TEST(PortsAndSignatures, TodaysTraffic) {
+  const std::string tls = "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello";
+  CheckValueCapture(
+      "ports.pcap",
+      {{1, tls, "TLS", {"Destination port (2 bytes) - 8443 (HTTPS-alt)"}},
+       {2, tls, "TLS", {"Destination port (2 bytes) - 853 (DNS over TLS)"}},
+       {3, tls, "TLS", {"Destination port (2 bytes) - 993 (IMAPS)"}},
+       {4, "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command EHLO", "SMTP", {}},
+       {5, "Ethernet II/IPV4/TCP (ACK PSH)/RTSP", "RTSP", {}},
+       {6, tls, "TLS", {"Server Name (15 bytes) - www.example.org"}},
+       {7, "Ethernet II/IPV4/TCP (ACK PSH)/HTTP", "HTTP", {}},
+       {8,
+        "Ethernet II/IPV4/TCP (ACK PSH)/SSH SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3",
+        "SSH",
+        {"Protocol (40 bytes) - SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3",
+         "Protocol Version (3 bytes) - 2.0", "Software Version (13 bytes) - OpenSSH_9.2p1",
+         "Comments (16 bytes) - Debian-2+deb12u3"}}},
+      8);
 }
 
 }  // namespace

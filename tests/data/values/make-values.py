@@ -521,7 +521,25 @@ def ikev2():
     write("ikev2.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns, ikev2]
+def ports():
+    """Today's well-known ports (HTTPS on 8443, DNS over TLS, IMAPS,
+    submission, RTSP on 8554) and payloads that prove their protocol on
+    ports that name none (TLS, HTTP, SSH)."""
+    frames = []
+    hello = client_hello("www.example.org", versions=[0x0304, 0x0303])
+    for port in (8443, 853, 993):
+        frames.append(Tcp("192.168.10.23", "192.168.10.80", 52100 + port % 100, port).send(0, hello))
+    frames.append(Tcp("192.168.10.23", "192.168.10.25", 52200, 587).send(0, b"EHLO client.example\r\n"))
+    frames.append(Tcp("192.168.10.23", "192.168.10.90", 52300, 8554).send(
+        0, b"OPTIONS rtsp://cam.example:8554/live RTSP/1.0\r\nCSeq: 1\r\n\r\n"))
+    frames.append(Tcp("192.168.10.23", "192.168.10.80", 52400, 40443).send(0, hello))
+    frames.append(Tcp("192.168.10.80", "192.168.10.23", 9999, 52500).send(
+        0, b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"))
+    frames.append(Tcp("192.168.10.90", "192.168.10.23", 2222, 52600).send(0, b"SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3\r\n"))
+    write("ports.pcap", frames)
+
+
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns, ikev2, ports]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
