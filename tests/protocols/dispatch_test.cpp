@@ -94,6 +94,15 @@ std::vector<Case> Cases() {
        "Linux cooked/ARP", "Linux cooked/ARP Request - Who is 10.0.0.2", kLinkLinuxSll},
       {"link 228", IPv4Packet(0xFD, {}), "Raw IP/IPV4", "Raw IP/IPV4", kLinkIPv4},
       {"link 229", IPv6Packet(59, {}), "Raw IP/IPV6", "Raw IP/IPV6", kLinkIPv6},
+      // serial links
+      {"link 9", Concat({{0xFF, 0x03, 0x00, 0x21}, IPv4Packet(0xFD, {})}), "PPP/IPV4", "PPP/IPV4",
+       9},
+      {"link 50", Concat({{0xFF, 0x03, 0x00, 0x21}, IPv4Packet(0xFD, {})}), "PPP/IPV4", "PPP/IPV4",
+       50},
+      {"link 104", Concat({{0x0F, 0x00, 0x08, 0x00}, IPv4Packet(0xFD, {})}), "Cisco HDLC/IPV4",
+       "Cisco HDLC/IPV4", 104},
+      {"link 107", Concat({{0x18, 0x41, 0x03, 0xCC}, IPv4Packet(0xFD, {})}), "Frame Relay/IPV4",
+       "Frame Relay DLCI 100/IPV4", 107},
       {"link 276",
        Concat({FrameBuilder().be16(0x86DD).be16(0).be32(1).be16(1).u8(0).u8(6).mac(kA).zeros(2),
                IPv6Packet(59, {})}),
@@ -527,6 +536,9 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
       {"Linux cooked", TreeImage::Link},
       {"Raw IP", TreeImage::Link},
       {"Loopback", TreeImage::Link},
+      {"PPP - Serial Link", TreeImage::Link},
+      {"Cisco HDLC", TreeImage::Link},
+      {"Frame Relay", TreeImage::Link},
       {"Inter-Switch Link", TreeImage::Protocol},
       {"Cisco Discovery Protocol", TreeImage::Protocol},
       {"VLAN Trunk Protocol", TreeImage::Protocol},
@@ -574,18 +586,18 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
 // and new ones are only appended.
 TEST(ProtocolIds, KeepTheirNumbers) {
   const std::vector<std::string> names = {
-      "802.1q",   "AH",       "ARP",     "BGP",      "CDP",     "CGMP",     "DHCP",
-      "DNS",      "DLSw",     "DTP",     "EAP",      "EIGRP",   "ESP",      "GRE",
-      "GVRP",     "HSRP",     "HTTP",    "ICMP",     "ICMPV6",  "IGMP",     "IPV4",
-      "IPV6",     "IPX",      "IPX-RIP", "ISAKMP",   "iSCSI",   "IS-IS",    "ISL",
-      "LLDP",     "Loopback", "MPLS",    "NBDG",     "NBNS",    "NBSS",     "Netbios",
-      "NTP",      "OSPF",     "PPP",     "PPP CBCP", "PPP CCP", "PPP Comp", "PPP CHAP",
-      "PPP IPCP", "PPP LCP",  "PPPoE",   "PPTP",     "PIM",     "RIP",      "RADIUS",
-      "RIPng",    "RSVP",     "RTP",     "RTSP",     "SAP",     "SIP",      "SMB",
-      "SMTP",     "SNA",      "SNMP",    "Socks",    "SSDP",    "SSLv2",    "SSLv3",
-      "STP",      "TACACS",   "TACACS+", "TCP",      "Telnet",  "TFTP",     "TLS",
-      "UDP",      "Unknown",  "VRRP",    "VTP",      "XTACACS", "Ethernet", "Linux cooked",
-      "Raw IP",   "Loopback"};
+      "802.1q",   "AH",       "ARP",        "BGP",         "CDP",     "CGMP",     "DHCP",
+      "DNS",      "DLSw",     "DTP",        "EAP",         "EIGRP",   "ESP",      "GRE",
+      "GVRP",     "HSRP",     "HTTP",       "ICMP",        "ICMPV6",  "IGMP",     "IPV4",
+      "IPV6",     "IPX",      "IPX-RIP",    "ISAKMP",      "iSCSI",   "IS-IS",    "ISL",
+      "LLDP",     "Loopback", "MPLS",       "NBDG",        "NBNS",    "NBSS",     "Netbios",
+      "NTP",      "OSPF",     "PPP",        "PPP CBCP",    "PPP CCP", "PPP Comp", "PPP CHAP",
+      "PPP IPCP", "PPP LCP",  "PPPoE",      "PPTP",        "PIM",     "RIP",      "RADIUS",
+      "RIPng",    "RSVP",     "RTP",        "RTSP",        "SAP",     "SIP",      "SMB",
+      "SMTP",     "SNA",      "SNMP",       "Socks",       "SSDP",    "SSLv2",    "SSLv3",
+      "STP",      "TACACS",   "TACACS+",    "TCP",         "Telnet",  "TFTP",     "TLS",
+      "UDP",      "Unknown",  "VRRP",       "VTP",         "XTACACS", "Ethernet", "Linux cooked",
+      "Raw IP",   "Loopback", "Cisco HDLC", "Frame Relay", "SLARP"};
   ASSERT_GE(kFixedProtocolCount, names.size());
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(kFixedProtocolNames[i + 1], names[i]) << i + 1;
@@ -595,7 +607,10 @@ TEST(ProtocolIds, KeepTheirNumbers) {
   EXPECT_EQ(ProtoLinuxCooked, 77);
   EXPECT_EQ(ProtoRawIP, 78);
   EXPECT_EQ(ProtoBSDLoopback, 79);
-  EXPECT_EQ(kFixedProtocolCount, 79);
+  EXPECT_EQ(ProtoCiscoHDLC, 80);
+  EXPECT_EQ(ProtoFrameRelay, 81);
+  EXPECT_EQ(ProtoSLARP, 82);
+  EXPECT_EQ(kFixedProtocolCount, 82);
 }
 
 // Today's well-known ports, and payloads that prove their protocol on ports

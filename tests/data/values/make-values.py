@@ -521,6 +521,32 @@ def ikev2():
     write("ikev2.pcap", frames)
 
 
+def serial():
+    """Frames of serial links between routers: Cisco HDLC (SLARP
+    keepalives, OSPF, ICMP), PPP with and without HDLC-like framing (LCP,
+    IP), Frame Relay (RFC 2427 IP, SNAP, Cisco's EtherType, Q.933)."""
+    from scapy.all import ICMP
+    from scapy.contrib.ospf import OSPF_Hdr, OSPF_Hello
+    ospf = bytes(IP(src="10.0.12.1", dst="224.0.0.5", ttl=1) /
+                 OSPF_Hdr(src="10.255.0.1", area="0.0.0.0") / OSPF_Hello(mask="255.255.255.252"))
+    ping = bytes(IP(src="10.0.12.1", dst="10.0.12.2") / ICMP(id=1, seq=1) / Raw(b"kestle"))
+    slarp = struct.pack(">IIIH", 2, 100, 99, 0xFFFF)
+    write("cisco-hdlc.pcap", [Raw(b"\x8f\x00\x80\x35" + slarp),
+                              Raw(b"\x8f\x00\x08\x00" + ospf),
+                              Raw(b"\x0f\x00\x08\x00" + ping)], linktype=104)
+    lcp = bytes([1, 1, 0, 14, 1, 4, 0x05, 0xDC, 5, 6, 0x12, 0x34, 0x56, 0x78])
+    write("ppp.pcap", [Raw(b"\xff\x03\xc0\x21" + lcp), Raw(b"\xff\x03\x00\x21" + ping),
+                       Raw(b"\x00\x21" + ping)], linktype=9)
+    write("ppp-hdlc.pcap", [Raw(b"\xff\x03\x00\x21" + ping)], linktype=50)
+    # DLCI 100: address bytes 0x18 0x41.
+    address = bytes([0x18, 0x41])
+    lmi = bytes([0x00, 0x75, 0x95, 0x01, 0x01, 0x01, 0x03, 0x02, 0x01, 0x00])
+    write("frame-relay.pcap", [Raw(address + b"\x03\xcc" + ping),
+                               Raw(bytes([0x18, 0x4F]) + b"\x03\x00\x80\x00\x00\x00\x08\x00" + ping),
+                               Raw(address + b"\x08\x00" + ospf),
+                               Raw(bytes([0x00, 0x01]) + b"\x03\x08" + lmi)], linktype=107)
+
+
 def ports():
     """Today's well-known ports (HTTPS on 8443, DNS over TLS, IMAPS,
     submission, RTSP on 8554) and payloads that prove their protocol on
@@ -539,7 +565,7 @@ def ports():
     write("ports.pcap", frames)
 
 
-SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns, ikev2, ports]
+SUBJECTS = [netbeui, bgp, rip, offload, vrrp, pim, lldp, radius, smtp, tls, tcp_options, dns, ikev2, serial, ports]
 
 if __name__ == "__main__":
     for subject in SUBJECTS:
