@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Writes seeds for kestle-fuzz-capture into fuzz/corpus: one frame of each
 link type as 'L' (little-endian pcap) or 'M' (big-endian) seeds, taken from
-the link-type captures in tests/data/captures, and small pcapng files of
-several sections (both byte orders), interfaces and link types, with the
+the link-type captures in tests/data/captures, every frame of the captures
+of tests/data/values as 'L' seeds of their link types, a pcap file whose
+link type field announces a frame check sequence, and small pcapng files
+of several sections (both byte orders), interfaces and link types, with the
 block kinds the reader skips.
 
     python3 fuzz/make_link_seeds.py
 """
+import glob
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CAPTURES = os.path.join(HERE, "..", "tests", "data", "captures")
+VALUES = os.path.join(HERE, "..", "tests", "data", "values")
 CORPUS = os.path.join(HERE, "corpus")
 
 
@@ -87,6 +91,22 @@ def main():
         f.write(multi)
     with open(os.path.join(CORPUS, "pcapng-big-endian-loop"), "wb") as f:
         f.write(section(">") + interface(">", 0) + epb(">", 0, 7, frames[0]))
+    # A time past 2^32 seconds.
+    with open(os.path.join(CORPUS, "pcapng-late-time"), "wb") as f:
+        f.write(section("<") + interface("<", 1) + epb("<", 0, 5000000000 * 1000000, eth[40]))
+    # The frames of today's traffic, one seed each.
+    for path in sorted(glob.glob(os.path.join(VALUES, "*.pcap"))):
+        order, link, fr = pcap_frames(path)
+        name = os.path.basename(path)[:-5]
+        for n, frame in enumerate(fr, 1):
+            with open(os.path.join(CORPUS, "link%d-values-%s-%d" % (link, name, n)), "wb") as f:
+                f.write((b"L" if order == "<" else b"M") + struct.pack("<H", link) + frame)
+    # A link type field whose upper bits announce a 4-byte frame check
+    # sequence at the end of each frame.
+    with open(os.path.join(CORPUS, "pcap-fcs-bits"), "wb") as f:
+        frame = eth[40] + b"\x45\x3a\xac\x40"
+        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 0x24000001) +
+                struct.pack("<IIII", 1615713600, 0, len(frame), len(frame)) + frame)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,8 @@ CAPTURES = os.path.join(ROOT, "tests", "data", "captures")
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "fuzz", "seeds")
 SEP = b"KFRM"
 # Positions in the link type table (protocols/link_types.cpp).
-LINK_INDEX = {0: 0, 1: 1, 12: 2, 14: 3, 101: 4, 108: 5, 113: 6, 228: 7, 229: 8, 276: 9}
+LINK_INDEX = {0: 0, 1: 1, 12: 2, 14: 3, 101: 4, 108: 5, 113: 6, 228: 7, 229: 8, 276: 9,
+              9: 10, 50: 11, 104: 12, 107: 13}
 DEFAULTS = 0x0B  # DecodeTosAsDSCP, DisplayLength, BuildTCPSessions on
 
 

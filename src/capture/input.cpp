@@ -121,6 +121,7 @@ bool CaptureInput::Load(const std::string& name, const LoadOptions& options, Fra
   Close();
   FileName = ShownName.empty() ? name : ShownName;
   PcapModified = PcapSwapped = PcapNano = false;
+  PcapFcsBytes = 0;
   options_ = options;
 
   if (!File.Open(name, options.UseZLib)) {

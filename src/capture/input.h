@@ -310,6 +310,9 @@ class CaptureInput {
   bool PcapModified = false;
   bool PcapSwapped = false;
   bool PcapNano = false;  // pcap with nanosecond times
+  // pcap: the bytes of frame check sequence at the end of every frame, as
+  // the upper bits of the file's link type field announce them; dropped.
+  uint8_t PcapFcsBytes = 0;
   bool FileOpen = false;
   uint32_t FrameCount = 0;            // frames handed to the sink by this load
   uint32_t SkippedFrames = 0;         // frames of a link type the sink does not take

@@ -51,10 +51,13 @@ bool ReadRecordHeader(CaptureInput& s, PcapRecord& r) {
 }
 
 // Normalises the record read into FrameHeader, with the time as the file
-// holds it.
+// holds it. The frame check sequence the file announces ends the frame on
+// the wire and is not shown: a frame cut short by the snap length may have
+// lost some or all of it.
 void FakeRecord(CaptureInput& s, const PcapRecord& r) {
   const int64_t ticks = (static_cast<int64_t>(r.Seconds) - s.DayBase) * 1000000 + r.Micro;
-  s.FakeFrame(ticks, r.InclLen, r.OrigLen);
+  const uint32_t wire = r.OrigLen - std::min<uint32_t>(s.PcapFcsBytes, r.OrigLen);
+  s.FakeFrame(ticks, std::min(r.InclLen, wire), wire);
   s.RecordHeader().UtcSeconds = r.Seconds;
   s.RecordHeader().Nanos = r.Nanos;
   s.RecordHeader().TimeDigits = s.PcapNano ? 9 : 6;
@@ -80,13 +83,18 @@ void ReadWindumpFile(CaptureInput& s) {
     s.Fail(msg::kReadError);
     return;
   }
-  const uint32_t linkType = s.PcapSwapped ? GetBE32(h + 16) : GetLE32(h + 16);
-  if (linkType > 0xFFFF || !s.TakesLinkType(static_cast<uint16_t>(linkType))) {
+  // The link type is the field's low 16 bits. Bit 26 says that frames end
+  // with a frame check sequence, the top four bits its length in 16-bit
+  // words; the bits between are reserved.
+  const uint32_t field = s.PcapSwapped ? GetBE32(h + 16) : GetLE32(h + 16);
+  const auto linkType = static_cast<uint16_t>(field & 0xFFFF);
+  if (!s.TakesLinkType(linkType)) {
     s.Fail(msg::kNotSupported, "link type " + std::to_string(linkType));
     return;
   }
+  s.PcapFcsBytes = (field & 0x04000000) ? static_cast<uint8_t>((field >> 28) * 2) : 0;
   s.AcceptFile();
-  s.SetLinkType(static_cast<uint16_t>(linkType), s.PcapSwapped);
+  s.SetLinkType(linkType, s.PcapSwapped);
   s.StartProgress(s.File.Size());
   s.ReserveFrames(s.File.Size() / 200);
 

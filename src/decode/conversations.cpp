@@ -70,6 +70,13 @@ void ConversationTable::Grow() {
     if (s.Meta & kUsed) Place(s, KeyOf(items_[s.Item].A, items_[s.Item].B).Hash);
 }
 
+uint32_t ConversationTable::Number(const EndpointRec& src, const EndpointRec& dst,
+                                   bool& fromA) const {
+  const Found f = const_cast<ConversationTable*>(this)->Find(src, dst, 0, false);
+  fromA = f.FromA;
+  return f.Number;
+}
+
 void ConversationTable::Prefetch(const EndpointRec& src, const EndpointRec& dst) const {
   if (slots_.empty()) return;
   __builtin_prefetch(&slots_[KeyOf(src, dst).Hash & (slots_.size() - 1)]);

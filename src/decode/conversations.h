@@ -45,6 +45,9 @@ class ConversationTable {
   // there is none and `add` is false, else a new one begun by `src` in
   // `frame`.
   Found Find(const EndpointRec& src, const EndpointRec& dst, uint32_t frame, bool add);
+  // The number of the conversation between the two ends (kNone: none), and
+  // whether `src` is its end A.
+  uint32_t Number(const EndpointRec& src, const EndpointRec& dst, bool& fromA) const;
   // Asks memory for the slot where Find of these ends starts to look, so
   // that work done meanwhile hides the wait.
   void Prefetch(const EndpointRec& src, const EndpointRec& dst) const;

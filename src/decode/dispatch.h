@@ -181,18 +181,36 @@ const DecoderUnit* PppProtocolUnit(uint16_t protocol);
 // PPP frames (PPPoE sessions) hand on through it.
 const DecoderUnit* PppFrameUnit();
 
+// ---- IGMP types (protocols/ip_protocols.cpp): IGMP messages of a type
+// that another protocol uses (PIM version 1)
+struct IgmpTypeEntry {
+  uint8_t Type;
+  DecoderUnit Unit;
+};
+std::span<const IgmpTypeEntry> IgmpTypeTable();
+// nullptr for a type that IGMP decodes itself.
+const DecoderUnit* IgmpTypeUnit(uint8_t type);
+
 // ---- payload signatures (protocols/signatures.cpp)
 struct SignatureEntry {
   std::string_view Signature;  // the payload's first bytes
   DecoderUnit Unit;
+  // An entry with a check is a payload that proves its protocol (the
+  // bytes start with the signature and the check passes) on any TCP or UDP
+  // port that names no decoder; one without is for the carriers that look
+  // here by themselves (NetBIOS, tunnels).
+  bool (*Proves)(const DecodeContext& c, size_t at) = nullptr;
 };
 std::span<const SignatureEntry> SignatureTable();
+// The unit of the first signature without a check that the bytes at `at`
+// of the current layer start with; nullptr when none does.
+const DecoderUnit* SignatureUnit(const DecodeContext& c, size_t at = 0);
+// The unit of the first entry with a check that the payload at the start of
+// the current layer proves; nullptr when none does.
+const DecoderUnit* ProvenUnit(const DecodeContext& c);
 
 // ---- the units' state across frames (unit_states.cpp): a slot for each
 // line, in its order, made by the capture's owner (UnitStates).
 std::span<const UnitStateRec> UnitStateTable();
-// The unit of the first signature that the bytes at `at` of the current
-// layer start with; nullptr when none does.
-const DecoderUnit* SignatureUnit(const DecodeContext& c, size_t at = 0);
 
 }  // namespace kestle

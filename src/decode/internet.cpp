@@ -74,7 +74,10 @@ void AddDiffServNodes(DecodeContext& c, DetailNode* parent, uint8_t b, size_t at
   DetailNode* field =
       AddField(c, parent, "Differentiated Services Field DSCP=" + point + " ECN=" + ecn, at, 1);
   AddField(c, field, "Differentiated Services Code Point - " + point, at, 1);
-  AddField(c, field, "Explicit Congestion Notification () - " + ecn, at, 1);
+  // The codepoint's name: 01 is ECT(1), 10 ECT(0).
+  static constexpr const char* kEcnNames[4] = {"Not-ECT", "ECT(1)", "ECT(0)", "CE"};
+  AddField(c, field, "Explicit Congestion Notification () - " + ecn + " (" + kEcnNames[b & 3] + ")",
+           at, 1);
 }
 
 uint32_t PrefixIPv4(const DecodeContext& c, size_t at, uint8_t bits) {

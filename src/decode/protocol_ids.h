@@ -89,11 +89,16 @@ enum ProtocolId : uint16_t {
   ProtoLinuxCooked,
   ProtoRawIP,
   ProtoBSDLoopback,
-  kFixedProtocolCount = ProtoBSDLoopback
+  // Serial links: Cisco HDLC with its keepalive protocol, Frame Relay.
+  ProtoCiscoHDLC,
+  ProtoFrameRelay,
+  ProtoSLARP,
+  kFixedProtocolCount = ProtoSLARP
 };
 
 static_assert(ProtoIPV4 == 21 && ProtoTCP == 67 && ProtoUnknown == 72 && ProtoEthernet == 76);
 static_assert(ProtoLinuxCooked == 77 && ProtoRawIP == 78 && ProtoBSDLoopback == 79);
+static_assert(ProtoCiscoHDLC == 80 && ProtoFrameRelay == 81 && ProtoSLARP == 82);
 
 // How many fixed identifiers there were before the link units were added:
 // a settings file without FixedProtocols was written with this many.
@@ -102,7 +107,7 @@ constexpr uint16_t kFixedProtocolCountBeforeLinkUnits = 76;
 // Whether the protocol is the unit a frame starts with (a link type's).
 constexpr bool IsLinkUnit(uint16_t id) {
   return id == ProtoEthernet || id == ProtoLinuxCooked || id == ProtoRawIP ||
-         id == ProtoBSDLoopback;
+         id == ProtoBSDLoopback || id == ProtoCiscoHDLC || id == ProtoFrameRelay;
 }
 
 // Names of the fixed identifiers, index = identifier (0 is unused).

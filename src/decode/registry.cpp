@@ -14,20 +14,20 @@
 namespace kestle {
 
 const char* const kFixedProtocolNames[kFixedProtocolCount + 1] = {
-    "",         "802.1q",   "AH",      "ARP",      "BGP",      "CDP",
-    "CGMP",     "DHCP",     "DNS",     "DLSw",     "DTP",      "EAP",
-    "EIGRP",    "ESP",      "GRE",     "GVRP",     "HSRP",     "HTTP",
-    "ICMP",     "ICMPV6",   "IGMP",    "IPV4",     "IPV6",     "IPX",
-    "IPX-RIP",  "ISAKMP",   "iSCSI",   "IS-IS",    "ISL",      "LLDP",
-    "Loopback", "MPLS",     "NBDG",    "NBNS",     "NBSS",     "Netbios",
-    "NTP",      "OSPF",     "PPP",     "PPP CBCP", "PPP CCP",  "PPP Comp",
-    "PPP CHAP", "PPP IPCP", "PPP LCP", "PPPoE",    "PPTP",     "PIM",
-    "RIP",      "RADIUS",   "RIPng",   "RSVP",     "RTP",      "RTSP",
-    "SAP",      "SIP",      "SMB",     "SMTP",     "SNA",      "SNMP",
-    "Socks",    "SSDP",     "SSLv2",   "SSLv3",    "STP",      "TACACS",
-    "TACACS+",  "TCP",      "Telnet",  "TFTP",     "TLS",      "UDP",
-    "Unknown",  "VRRP",     "VTP",     "XTACACS",  "Ethernet", "Linux cooked",
-    "Raw IP",   "Loopback"};
+    "",         "802.1q",   "AH",         "ARP",         "BGP",      "CDP",
+    "CGMP",     "DHCP",     "DNS",        "DLSw",        "DTP",      "EAP",
+    "EIGRP",    "ESP",      "GRE",        "GVRP",        "HSRP",     "HTTP",
+    "ICMP",     "ICMPV6",   "IGMP",       "IPV4",        "IPV6",     "IPX",
+    "IPX-RIP",  "ISAKMP",   "iSCSI",      "IS-IS",       "ISL",      "LLDP",
+    "Loopback", "MPLS",     "NBDG",       "NBNS",        "NBSS",     "Netbios",
+    "NTP",      "OSPF",     "PPP",        "PPP CBCP",    "PPP CCP",  "PPP Comp",
+    "PPP CHAP", "PPP IPCP", "PPP LCP",    "PPPoE",       "PPTP",     "PIM",
+    "RIP",      "RADIUS",   "RIPng",      "RSVP",        "RTP",      "RTSP",
+    "SAP",      "SIP",      "SMB",        "SMTP",        "SNA",      "SNMP",
+    "Socks",    "SSDP",     "SSLv2",      "SSLv3",       "STP",      "TACACS",
+    "TACACS+",  "TCP",      "Telnet",     "TFTP",        "TLS",      "UDP",
+    "Unknown",  "VRRP",     "VTP",        "XTACACS",     "Ethernet", "Linux cooked",
+    "Raw IP",   "Loopback", "Cisco HDLC", "Frame Relay", "SLARP"};
 
 // ---------------------------------------------------------------- protocols
 

@@ -1,5 +1,7 @@
 #include "protocols/dns.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ namespace {
 constexpr LookupTableRec kResponseCodes[] = {
     {0, "no error"},        {1, "format error"}, {2, "server failure"}, {3, "name error"},
     {4, "not implemented"}, {5, "refused"},      {6, "YXDOMAIN"},       {7, "YXRRSET"},
-    {8, "NXRREST"},         {9, "NOTAUTH"},      {10, "NOTZONE"},
+    {8, "NXRREST"},         {9, "NOTAUTH"},      {10, "NOTZONE"},       {11, "DSOTYPENI"},
 };
 
 constexpr LookupTableRec kOpcodeWords[] = {
@@ -35,18 +37,65 @@ constexpr LookupTableRec kOpcodeNames[] = {
 constexpr LookupTableRec kClassNames[] = {{1, "IN"}, {2, "CS"}, {3, "CH"}, {4, "HS"}};
 
 constexpr LookupTableRec kTypeNames[] = {
-    {1, "A"},        {2, "NS"},      {3, "ND"},        {4, "MF"},     {5, "CNAME"},
-    {6, "SOA"},      {7, "MB"},      {8, "MG"},        {9, "MR"},     {10, "NULL"},
-    {11, "WKS"},     {12, "PTR"},    {13, "HINFO"},    {14, "MINFO"}, {15, "MX"},
-    {16, "TXT"},     {17, "RB"},     {18, "AFSDB"},    {19, "X25"},   {20, "ISDN"},
-    {21, "RT"},      {22, "NSAP"},   {23, "NSAP-PTR"}, {24, "SIG"},   {25, "KEY"},
-    {26, "PX"},      {27, "GPOS"},   {28, "AAAA"},     {29, "LOC"},   {30, "NXT"},
-    {31, "EID"},     {32, "NIMLOC"}, {33, "SRV"},      {34, "ATMA"},  {35, "NAPTR"},
-    {36, "KX"},      {37, "CERT"},   {38, "A6"},       {39, "DNAME"}, {40, "SINK"},
-    {41, "OPT"},     {42, "APL"},    {100, "UINFO"},   {101, "UID"},  {102, "GID"},
-    {103, "UNSPEC"}, {249, "TKEY"},  {250, "TSIG"},    {251, "IXFR"}, {252, "AXFR"},
-    {253, "MAILB"},  {254, "MAILA"}, {255, "*"},
+    {1, "A"},         {2, "NS"},          {3, "ND"},          {4, "MF"},      {5, "CNAME"},
+    {6, "SOA"},       {7, "MB"},          {8, "MG"},          {9, "MR"},      {10, "NULL"},
+    {11, "WKS"},      {12, "PTR"},        {13, "HINFO"},      {14, "MINFO"},  {15, "MX"},
+    {16, "TXT"},      {17, "RB"},         {18, "AFSDB"},      {19, "X25"},    {20, "ISDN"},
+    {21, "RT"},       {22, "NSAP"},       {23, "NSAP-PTR"},   {24, "SIG"},    {25, "KEY"},
+    {26, "PX"},       {27, "GPOS"},       {28, "AAAA"},       {29, "LOC"},    {30, "NXT"},
+    {31, "EID"},      {32, "NIMLOC"},     {33, "SRV"},        {34, "ATMA"},   {35, "NAPTR"},
+    {36, "KX"},       {37, "CERT"},       {38, "A6"},         {39, "DNAME"},  {40, "SINK"},
+    {41, "OPT"},      {42, "APL"},        {100, "UINFO"},     {101, "UID"},   {102, "GID"},
+    {103, "UNSPEC"},  {249, "TKEY"},      {250, "TSIG"},      {251, "IXFR"},  {252, "AXFR"},
+    {253, "MAILB"},   {254, "MAILA"},     {255, "*"},         {43, "DS"},     {44, "SSHFP"},
+    {45, "IPSECKEY"}, {46, "RRSIG"},      {47, "NSEC"},       {48, "DNSKEY"}, {49, "DHCID"},
+    {50, "NSEC3"},    {51, "NSEC3PARAM"}, {52, "TLSA"},       {53, "SMIMEA"}, {55, "HIP"},
+    {59, "CDS"},      {60, "CDNSKEY"},    {61, "OPENPGPKEY"}, {62, "CSYNC"},  {63, "ZONEMD"},
+    {64, "SVCB"},     {65, "HTTPS"},      {99, "SPF"},        {256, "URI"},   {257, "CAA"},
 };
+
+enum DataType : uint16_t {
+  kTypeTXT = 16,
+  kTypeNAPTR = 35,
+  kTypeOPT = 41,
+  kTypeDS = 43,
+  kTypeRRSIG = 46,
+  kTypeNSEC = 47,
+  kTypeDNSKEY = 48,
+  kTypeCDS = 59,
+  kTypeCDNSKEY = 60,
+  kTypeSVCB = 64,
+  kTypeHTTPS = 65,
+  kTypeSPF = 99,
+  kTypeCAA = 257,
+};
+
+constexpr LookupTableRec kEdnsOptions[] = {
+    {3, "NSID"},          {5, "DAU"},    {6, "DHU"},      {7, "N3U"},
+    {8, "CLIENT_SUBNET"}, {9, "EXPIRE"}, {10, "COOKIE"},  {11, "TCP_KEEPALIVE"},
+    {12, "PADDING"},      {13, "CHAIN"}, {14, "KEY_TAG"}, {15, "EXTENDED_DNS_ERROR"},
+};
+constexpr LookupTableRec kSecurityAlgorithms[] = {
+    {1, "RSA/MD5"},
+    {3, "DSA/SHA1"},
+    {5, "RSA/SHA1"},
+    {6, "DSA-NSEC3-SHA1"},
+    {7, "RSASHA1-NSEC3-SHA1"},
+    {8, "RSA/SHA-256"},
+    {10, "RSA/SHA-512"},
+    {12, "GOST R 34.10-2001"},
+    {13, "ECDSA Curve P-256 with SHA-256"},
+    {14, "ECDSA Curve P-384 with SHA-384"},
+    {15, "Ed25519"},
+    {16, "Ed448"},
+};
+constexpr LookupTableRec kDigestTypes[] = {
+    {1, "SHA-1"}, {2, "SHA-256"}, {3, "GOST R 34.11-94"}, {4, "SHA-384"}};
+constexpr LookupTableRec kSvcParams[] = {{0, "mandatory"}, {1, "alpn"},     {2, "no-default-alpn"},
+                                         {3, "port"},      {4, "ipv4hint"}, {5, "ech"},
+                                         {6, "ipv6hint"},  {7, "dohpath"}};
+// Hex of record data is shown up to this many bytes.
+constexpr size_t kDataShown = 32;
 
 constexpr size_t kHeader = 12;
 constexpr size_t kTcpPrefix = 2;
@@ -220,6 +269,279 @@ void AddQuestion(DecodeContext& c, DetailNode* section, const Entry& e) {
   AddField(c, item, "Class () - " + cls, p + n + 2, 2);
 }
 
+std::string DataHex(const DecodeContext& c, size_t at, size_t n) {
+  return HexBytes(c.bytes(at, std::min(n, kDataShown))) + (n > kDataShown ? "..." : "");
+}
+
+// A character string (a length byte, then the bytes) at `q` before `end`:
+// its size, 0 when it runs past the end.
+size_t CharacterString(const DecodeContext& c, size_t q, size_t end) {
+  if (q >= end) return 0;
+  const size_t size = 1 + size_t{c.u8(q)};
+  return size <= end - q ? size : 0;
+}
+FieldText StringText(const DecodeContext& c, size_t q) {
+  return Literal(SafeText(c.bytes(q + 1, c.u8(q))));
+}
+
+// A domain name in record data at `q` before `end`; false when it is not
+// whole there.
+bool DataName(const DecodeContext& c, size_t q, size_t end, DomainName& n) {
+  if (q >= end) return false;
+  n = ReadDomainName(c, q);
+  return n.Whole && n.Length <= end - q;
+}
+
+// "Sun, 14 Mar 2021 09:20:00 UTC" style time of a signature: seconds since
+// 1970 as year-month-day and time.
+std::string SignatureTime(uint32_t seconds) {
+  const int64_t days = seconds / 86400, rest = seconds % 86400;
+  // Civil date from days since 1970 (proleptic Gregorian).
+  const int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
+                static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
+                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                static_cast<long long>(rest % 60));
+  return buf;
+}
+
+std::string AlgorithmText(uint8_t a) {
+  return std::to_string(a) + " (" + std::string(LookupCode(a, kSecurityAlgorithms, "Unknown")) +
+         ")";
+}
+
+// The options of an OPT record's data from `q` to `end`.
+void AddEdnsOptions(DecodeContext& c, DetailNode* item, size_t q, size_t end) {
+  while (end - q >= 4) {
+    const uint16_t code = c.be16(q), length = c.be16(q + 2);
+    const std::string name(LookupCode(code, kEdnsOptions, "Unknown"));
+    DetailNode* option =
+        AddBranch(c, item, "Option: " + name, q, std::min<size_t>(4 + length, end - q));
+    AddField(c, option, "Option Code () - " + std::to_string(code) + " (" + name + ")", q, 2);
+    AddField(c, option, "Option Length () - " + std::to_string(length), q + 2, 2);
+    if (length > end - q - 4) return;
+    const size_t v = q + 4;
+    if (code == 8 && length >= 4) {  // family, source and scope prefix lengths, address
+      const uint16_t family = c.be16(v);
+      AddField(c, option,
+               "Family () - " + std::to_string(family) +
+                   (family == 1   ? " (IPv4)"
+                    : family == 2 ? " (IPv6)"
+                                  : ""),
+               v, 2);
+      AddField(c, option, "Source Netmask () - " + std::to_string(c.u8(v + 2)), v + 2, 1);
+      AddField(c, option, "Scope Netmask () - " + std::to_string(c.u8(v + 3)), v + 3, 1);
+      const size_t n = length - 4;
+      if (family == 1 && n <= 4) {
+        uint8_t a[4] = {};
+        c.copy(v + 4, a, n);
+        AddField(c, option,
+                 "Client Subnet () - " + FormatIPv4(uint32_t{a[0]} << 24 | uint32_t{a[1]} << 16 |
+                                                    uint32_t{a[2]} << 8 | a[3]),
+                 v + 4, n);
+      } else if (family == 2 && n <= 16) {
+        uint8_t a[16] = {};
+        c.copy(v + 4, a, n);
+        AddField(c, option, "Client Subnet () - " + FormatIPv6(a), v + 4, n);
+      }
+    } else if (code == 10 && length >= 8) {
+      AddField(c, option, "Client Cookie () - " + HexBytesAt(c, v, 8), v, 8);
+      if (length > 8)
+        AddField(c, option, "Server Cookie () - " + HexBytesAt(c, v + 8, length - 8), v + 8,
+                 length - 8);
+    } else if (code == 15 && length >= 2) {
+      AddField(c, option, "Info Code () - " + std::to_string(c.be16(v)), v, 2);
+      if (length > 2)
+        AddField(c, option, "Extra Text () - " + Literal(SafeText(c.bytes(v + 2, length - 2))),
+                 v + 2, length - 2);
+    } else if (code == 12) {
+      if (length != 0) AddField(c, option, "Padding ()", v, length);
+    } else if (length != 0) {
+      AddField(c, option, "Option Data () - " + DataHex(c, v, length), v, length);
+    }
+    q += 4 + size_t{length};
+  }
+}
+
+// The fields of record data whose type the class IN forms do not cover,
+// under the record's "Data" line.
+void AddTypedData(DecodeContext& c, DetailNode* data, const Entry& e) {
+  const size_t d = e.Data, end = e.Data + e.DataLength, len = e.DataLength;
+  switch (e.Type) {
+    case kTypeTXT:
+    case kTypeSPF:
+      for (size_t q = d; q < end;) {
+        const size_t size = CharacterString(c, q, end);
+        if (size == 0) return;
+        AddField(c, data, "Text () - " + StringText(c, q), q, size);
+        q += size;
+      }
+      return;
+    case kTypeNAPTR: {
+      if (len < 4) return;
+      AddField(c, data, "Order () - " + std::to_string(c.be16(d)), d, 2);
+      AddField(c, data, "Preference () - " + std::to_string(c.be16(d + 2)), d + 2, 2);
+      size_t q = d + 4;
+      for (const char* label : {"Flags () - ", "Service () - ", "Regex () - "}) {
+        const size_t size = CharacterString(c, q, end);
+        if (size == 0) return;
+        AddField(c, data, label + StringText(c, q), q, size);
+        q += size;
+      }
+      DomainName n;
+      if (DataName(c, q, end, n))
+        AddField(c, data, "Replacement () - " + Literal(NameText(n)), q, n.Length);
+      return;
+    }
+    case kTypeCAA: {
+      if (len < 2) return;
+      const uint8_t tagLength = c.u8(d + 1);
+      AddField(c, data, "Flags () - 0x" + Hex(c.u8(d), 2) + ((c.u8(d) & 0x80) ? " (Critical)" : ""),
+               d, 1);
+      AddField(c, data, "Tag Length () - " + std::to_string(tagLength), d + 1, 1);
+      if (2 + size_t{tagLength} > len) return;
+      AddField(c, data, "Tag () - " + Literal(SafeText(c.bytes(d + 2, tagLength))), d + 2,
+               tagLength);
+      const size_t v = d + 2 + tagLength;
+      if (v < end)
+        AddField(c, data, "Value () - " + Literal(SafeText(c.bytes(v, end - v))), v, end - v);
+      return;
+    }
+    case kTypeDS:
+    case kTypeCDS:
+      if (len < 4) return;
+      AddField(c, data, "Key Tag () - " + std::to_string(c.be16(d)), d, 2);
+      AddField(c, data, "Algorithm () - " + AlgorithmText(c.u8(d + 2)), d + 2, 1);
+      AddField(c, data,
+               "Digest Type () - " + std::to_string(c.u8(d + 3)) + " (" +
+                   std::string(LookupCode(c.u8(d + 3), kDigestTypes, "Unknown")) + ")",
+               d + 3, 1);
+      if (len > 4) AddField(c, data, "Digest () - " + DataHex(c, d + 4, len - 4), d + 4, len - 4);
+      return;
+    case kTypeDNSKEY:
+    case kTypeCDNSKEY: {
+      if (len < 4) return;
+      const uint16_t flags = c.be16(d);
+      std::string kinds;
+      if (flags & 0x0100) kinds += " Zone Key";
+      if (flags & 0x0001) kinds += " Secure Entry Point";
+      AddField(
+          c, data,
+          "Flags () - 0x" + Hex(flags, 4) + (kinds.empty() ? "" : " (" + kinds.substr(1) + ")"), d,
+          2);
+      AddField(c, data, "Protocol () - " + std::to_string(c.u8(d + 2)), d + 2, 1);
+      AddField(c, data, "Algorithm () - " + AlgorithmText(c.u8(d + 3)), d + 3, 1);
+      if (len > 4)
+        AddField(c, data, "Public Key () - " + DataHex(c, d + 4, len - 4), d + 4, len - 4);
+      return;
+    }
+    case kTypeRRSIG: {
+      if (len < 18) return;
+      AddField(c, data, "Type Covered () - " + TypeText(c.be16(d)), d, 2);
+      AddField(c, data, "Algorithm () - " + AlgorithmText(c.u8(d + 2)), d + 2, 1);
+      AddField(c, data, "Labels () - " + std::to_string(c.u8(d + 3)), d + 3, 1);
+      AddField(c, data, "Original TTL () - " + std::to_string(c.be32(d + 4)), d + 4, 4);
+      AddField(c, data, "Signature Expiration () - " + SignatureTime(c.be32(d + 8)), d + 8, 4);
+      AddField(c, data, "Signature Inception () - " + SignatureTime(c.be32(d + 12)), d + 12, 4);
+      AddField(c, data, "Key Tag () - " + std::to_string(c.be16(d + 16)), d + 16, 2);
+      DomainName n;
+      if (!DataName(c, d + 18, end, n)) return;
+      AddField(c, data, "Signer's Name () - " + Literal(NameText(n)), d + 18, n.Length);
+      const size_t sig = d + 18 + n.Length;
+      if (sig < end)
+        AddField(c, data, "Signature () - " + DataHex(c, sig, end - sig), sig, end - sig);
+      return;
+    }
+    case kTypeNSEC: {
+      DomainName n;
+      if (!DataName(c, d, end, n)) return;
+      AddField(c, data, "Next Domain Name () - " + Literal(NameText(n)), d, n.Length);
+      // Type bit maps: a window number, a length, the bitmap.
+      for (size_t q = d + n.Length; end - q >= 2;) {
+        const uint8_t window = c.u8(q), length = c.u8(q + 1);
+        if (length == 0 || length > 32 || 2 + size_t{length} > end - q) return;
+        std::string types;
+        for (size_t i = 0; i < length; ++i)
+          for (int bit = 0; bit < 8; ++bit)
+            if (c.u8(q + 2 + i) & (0x80 >> bit))
+              types += (types.empty() ? "" : " ") +
+                       TypeText(static_cast<uint16_t>(window * 256 + i * 8 + bit));
+        AddField(c, data, "Types () - " + types, q, 2 + size_t{length});
+        q += 2 + size_t{length};
+      }
+      return;
+    }
+    case kTypeSVCB:
+    case kTypeHTTPS: {
+      if (len < 3) return;
+      AddField(c, data, "SvcPriority () - " + std::to_string(c.be16(d)), d, 2);
+      DomainName n;
+      if (!DataName(c, d + 2, end, n)) return;
+      AddField(c, data,
+               "TargetName () - " + Literal(n.Text.empty() ? std::string("<Root>") : NameText(n)),
+               d + 2, n.Length);
+      for (size_t q = d + 2 + n.Length; end - q >= 4;) {
+        const uint16_t key = c.be16(q), length = c.be16(q + 2);
+        if (length > end - q - 4) return;
+        const std::string name(LookupCode(key, kSvcParams, "Unknown"));
+        const size_t v = q + 4;
+        std::string value;
+        if (key == 1) {
+          for (size_t a = v; a < v + length;) {
+            const size_t size = CharacterString(c, a, v + length);
+            if (size == 0) break;
+            value += (value.empty() ? "" : ",") + SafeText(c.bytes(a + 1, size - 1));
+            a += size;
+          }
+        } else if (key == 3 && length == 2) {
+          value = std::to_string(c.be16(v));
+        } else if (key == 4) {
+          for (size_t a = v; a + 4 <= v + length; a += 4)
+            value += (value.empty() ? "" : ",") + FormatIPv4(c.be32(a));
+        } else if (key == 6) {
+          for (size_t a = v; a + 16 <= v + length; a += 16) {
+            uint8_t b[16];
+            c.copy(a, b, 16);
+            value += (value.empty() ? "" : ",") + FormatIPv6(b);
+          }
+        } else if (key == 0) {
+          for (size_t a = v; a + 2 <= v + length; a += 2)
+            value += (value.empty() ? "" : ",") +
+                     std::string(LookupCode(c.be16(a), kSvcParams, "Unknown"));
+        } else if (length != 0) {
+          value = DataHex(c, v, length);
+        }
+        AddField(c, data, "SvcParam: " + name + " () - " + Literal(std::move(value)), q,
+                 4 + size_t{length});
+        q += 4 + size_t{length};
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// An OPT record's lines: its class is the sender's UDP payload size, its
+// time to live the upper bits of the response code, the EDNS version and
+// the flags.
+void AddOptLines(DecodeContext& c, DetailNode* item, const Entry& e) {
+  const size_t p = e.At + e.Name.Length;
+  const uint32_t ttl = e.Ttl;
+  AddField(c, item, "UDP Payload Size () - " + std::to_string(e.Class), p + 2, 2);
+  AddField(c, item, "Higher Bits in Extended RCODE () - 0x" + Hex(ttl >> 24, 2), p + 4, 1);
+  AddField(c, item, "EDNS0 Version () - " + std::to_string((ttl >> 16) & 0xFF), p + 5, 1);
+  AddField(c, item,
+           "Z () - 0x" + Hex(ttl & 0xFFFF, 4) + ((ttl & 0x8000) ? " (DO: accepts DNSSEC)" : ""),
+           p + 6, 2);
+  AddEdnsOptions(c, item, e.Data, e.Data + e.DataLength);
+}
+
 void AddRecord(DecodeContext& c, DetailNode* section, const Entry& e) {
   const std::string name = NameText(e.Name);
   const std::string cls = ClassText(e.Class);
@@ -251,6 +573,10 @@ void AddRecord(DecodeContext& c, DetailNode* section, const Entry& e) {
   AddField(c, item, "Data Length () - " + std::to_string(e.DataLength), p + n + 8, 2);
   if (e.Type == kTypeMX && e.DataLength >= 2)
     AddField(c, item, "Preference () - " + std::to_string(c.be16(d)), d, 2);
+  if (e.Type == kTypeOPT) {
+    AddOptLines(c, item, e);
+    return;
+  }
   if (e.Class != kClassIN) return;
   const size_t len = e.DataLength;
   switch (r.Kind) {
@@ -275,9 +601,16 @@ void AddRecord(DecodeContext& c, DetailNode* section, const Entry& e) {
       AddField(c, item, "Port () - " + std::to_string(port), d + 4, 2);
       AddField(c, item, "Target () - " + Literal(r.Value), r.TargetAt, r.Target.Length);
       break;
-    case RecordData::Plain:
-      AddField(c, item, "Data", d, len);
+    case RecordData::Plain: {
+      DetailNode* data = AddField(c, item, "Data", d, len);
+      const LayerState layer = c.save();
+      // Nothing past the record's data is read for it (its names point
+      // back into the message).
+      c.limit(d + len);
+      AddTypedData(c, data, e);
+      c.restore(layer);
       break;
+    }
   }
 }
 
@@ -312,7 +645,7 @@ void AddFlags(DecodeContext& c, DetailNode* root, uint16_t flags) {
       "Flags : 0x" + Hex(flags, 4) + " (" + std::string(LookupCode(opcode, kOpcodeWords, ""));
   if (response) {
     text += "response";
-    if (rcode <= 10) text += ", " + std::string(LookupCode(rcode, kResponseCodes, ""));
+    if (rcode <= 11) text += ", " + std::string(LookupCode(rcode, kResponseCodes, ""));
     text += ")";
   } else {
     text += "query)";
@@ -346,6 +679,10 @@ void DNSSummary(DecodeContext& c) {
   const bool response = flags & 0x8000;
   c.AddDesc(response ? "/Response" : "/Query");
   if (((flags >> 11) & 0xF) == kOpUpdate) c.AddDesc(" Dynamic Update");
+  if (response && (flags & 0xF) != 0) {
+    c.AddDesc(" ");
+    c.AddDesc(LookupCode(flags & 0xF, kResponseCodes, "Reserved"));
+  }
   if (c.PacketLen < kHeader) return;
   const uint16_t questions = c.be16(4), answers = c.be16(6);
   const Section q = WalkSection(c, kHeader, questions, false);

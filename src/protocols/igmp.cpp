@@ -3,6 +3,7 @@
 #include "decode/addresses.h"
 #include "config/environment.h"
 #include "decode/context.h"
+#include "decode/dispatch.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"
 #include "decode/protocol_ids.h"
@@ -73,6 +74,11 @@ void AddGroupRecords(DecodeContext& c, DetailNode* root) {
 void IGMPSummary(DecodeContext& c) {
   c.SetProtocol(ProtoIGMP);
   c.AddDesc("/IGMP");
+  // A type that another protocol uses is that protocol's message.
+  if (const DecoderUnit* u = c.has(0, 1) ? IgmpTypeUnit(c.u8(0)) : nullptr) {
+    CallSummary(c, u);
+    return;
+  }
   if (c.has(0, 1)) {
     c.AddDesc("/");
     c.AddDesc(TypeName(c.u8(0)));
@@ -90,6 +96,10 @@ void IGMPOverIPv6Summary(DecodeContext& c) {
 void IGMPTree(DecodeContext& c, DetailNode* parent) {
   if (!c.has(0, kMessage)) return;
   const uint8_t type = c.u8(0);
+  if (const DecoderUnit* u = IgmpTypeUnit(type)) {
+    CallTree(c, u, parent);
+    return;
+  }
   DetailNode* root =
       AddBranch(c, parent, "Internet Group Management Protocol (IGMP)", 0, c.PacketLen);
   AddField(c, root, "Type () - 0x" + Hex(type, 2) + " (" + std::string(TypeName(type)) + ")", 0, 1);

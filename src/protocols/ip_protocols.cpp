@@ -35,7 +35,7 @@ constexpr IpProtocolEntry kProtocols[] = {
     {88, {EIGRPSummary, EIGRPTree}, {EIGRPOverIPv6Summary, EIGRPTree}},
     {89, {OSPFSummary, OSPFTree}, {OSPFOverIPv6Summary, OSPFTree}},
     {103, {PIMSummary, PIMTree}, {PIMOverIPv6Summary, PIMTree}},
-    {112, {VRRPSummary, VRRPTree}, {}},
+    {112, {VRRPSummary, VRRPTree}, {VRRPSummary, VRRPTree}},
 };
 
 bool HandsOn(const DecoderUnit& u) { return u.Summary || u.Tree; }
@@ -53,6 +53,21 @@ const DecoderUnit* IpProtocolUnit(uint8_t protocol, IpVersion carrier) {
     return a;
   }();
   return index[carrier == IpVersion::V4 ? 0 : 1][protocol];
+}
+
+namespace {
+// PIM version 1 is IGMP type 0x14.
+constexpr IgmpTypeEntry kIgmpTypes[] = {
+    {0x14, {PIMv1Summary, PIMv1Tree}},
+};
+}  // namespace
+
+std::span<const IgmpTypeEntry> IgmpTypeTable() { return kIgmpTypes; }
+
+const DecoderUnit* IgmpTypeUnit(uint8_t type) {
+  for (const auto& e : kIgmpTypes)
+    if (e.Type == type) return &e.Unit;
+  return nullptr;
 }
 
 }  // namespace kestle

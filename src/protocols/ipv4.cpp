@@ -58,9 +58,12 @@ void LeaveAddresses(DecodeContext& c, const IPv4Header& h) {
 
 // Cuts the layer to Total Length and enters the payload; false when there
 // is none. A header length below the minimum leaves the payload's start
-// unknown, so nothing is handed on then.
+// unknown, so nothing is handed on then. A Total Length of 0 is what a
+// sender that leaves segmentation to its network card writes (the capture
+// sees the packet before the card cuts it): the packet is the rest of the
+// frame then.
 bool EnterPayload(DecodeContext& c, const IPv4Header& h) {
-  c.limit(h.TotalLen);
+  if (h.TotalLen != 0) c.limit(h.TotalLen);
   if (h.HeaderLen < kMinHeader || c.PacketLen <= h.HeaderLen) return false;
   return c.enter(h.HeaderLen);
 }
@@ -110,6 +113,11 @@ void BuildTree(DecodeContext& c, DetailNode* parent) {
   else
     AddField(c, top, "Type of Service () - 0x" + Hex(c.u8(1), 2), 1, 1);
   AddField(c, top, "Total Length () - " + std::to_string(h.TotalLen), 2, 2);
+  if (h.TotalLen == 0 && c.has(0, kMinHeader))
+    AddField(c, top,
+             "Length Taken from the Frame () - " + std::to_string(c.PacketLen) +
+                 " (Total Length 0: segmentation offload)",
+             2, 2);
   AddField(c, top, "Identification () - 0x" + Hex(c.be16(4), 4), 4, 2);
   const uint8_t flags = c.u8(6) >> 5;
   AddField(c, top,

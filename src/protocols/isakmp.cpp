@@ -39,7 +39,26 @@ constexpr LookupTableRec kPayloadTypes[] = {{0, "None"},
                                             {kNonce, "Nonce"},
                                             {kNotification, "Notification"},
                                             {kDelete, "Delete"},
-                                            {kVendorId, "Vendor ID"}};
+                                            {kVendorId, "Vendor ID"},
+                                            // IKEv2
+                                            {33, "Security Association"},
+                                            {34, "Key Exchange"},
+                                            {35, "Identification - Initiator"},
+                                            {36, "Identification - Responder"},
+                                            {37, "Certificate"},
+                                            {38, "Certificate Request"},
+                                            {39, "Authentication"},
+                                            {40, "Nonce"},
+                                            {41, "Notify"},
+                                            {42, "Delete"},
+                                            {43, "Vendor ID"},
+                                            {44, "Traffic Selector - Initiator"},
+                                            {45, "Traffic Selector - Responder"},
+                                            {46, "Encrypted and Authenticated"},
+                                            {47, "Configuration"},
+                                            {48, "Extensible Authentication"},
+                                            {49, "Generic Secure Password Methods"},
+                                            {53, "Encrypted and Authenticated Fragment"}};
 
 constexpr LookupTableRec kExchangeTypes[] = {{0, "None"},
                                              {1, "Base"},
@@ -49,11 +68,25 @@ constexpr LookupTableRec kExchangeTypes[] = {{0, "None"},
                                              {5, "Informational"},
                                              {6, "Transaction"},
                                              {32, "Quick Mode"},
-                                             {33, "New Group Mode"}};
+                                             {33, "New Group Mode"},
+                                             // IKEv2
+                                             {34, "IKE_SA_INIT"},
+                                             {35, "IKE_AUTH"},
+                                             {36, "CREATE_CHILD_SA"},
+                                             {37, "INFORMATIONAL"},
+                                             {38, "IKE_SESSION_RESUME"},
+                                             {43, "IKE_INTERMEDIATE"},
+                                             {44, "IKE_FOLLOWUP_KE"}};
 
 constexpr FlagTabRec kHeaderFlags[] = {{0x01, "Encrypted", "Not Encrypted"},
                                        {0x02, "Commit", "No Commit"},
                                        {0x04, "Authentication", "No Authentication"}};
+// Version 2's flags.
+constexpr FlagTabRec kVersion2Flags[] = {{0x08, "Initiator", "Responder"},
+                                         {0x10, "Higher Version Supported", "No Higher Version"},
+                                         {0x20, "Response", "Request"}};
+constexpr uint8_t kVersion2 = 2;
+constexpr uint8_t kEncryptedAndAuthenticated = 46, kEncryptedFragment = 53;
 
 constexpr LookupTableRec kDomains[] = {{0, "Generic"}, {1, "IPSEC"}};
 
@@ -283,6 +316,7 @@ std::string TransformName(uint8_t protocol, uint8_t id) {
 struct Walk {
   DecodeContext& c;
   uint8_t Protocol = 0;
+  bool Version2 = false;  // IKEv2: payloads by their names only
 
   void Payload(DetailNode* parent, uint8_t type, size_t p, size_t bound);
   void Body(DetailNode* item, uint8_t type, size_t p, size_t length);
@@ -462,10 +496,22 @@ void Walk::Payload(DetailNode* parent, uint8_t type, size_t p, size_t bound) {
       AddBranch(c, parent, "Payload: " + std::string(LookupCode(type, kPayloadTypes, "Unknown")), p,
                 std::min<size_t>(std::max<size_t>(length, kPayloadHeader), bound));
   AddField(c, item, "Next Payload () - " + Named(next, kPayloadTypes), p, 1);
-  AddField(c, item, "Reserved ()", p + 1, 1);
+  if (Version2)
+    AddField(c, item, std::string("Critical () - ") + ((c.u8(p + 1) & 0x80) ? "Yes" : "No"), p + 1,
+             1);
+  else
+    AddField(c, item, "Reserved ()", p + 1, 1);
   AddField(c, item, "Length () - " + std::to_string(length), p + 2, 2);
   // A payload longer than the bytes left shows its header alone.
   if (length > bound || length < kPayloadHeader) return;
+  if (Version2) {
+    // Version 2's payloads are named only; what an encrypted one holds is
+    // not readable.
+    if ((type == kEncryptedAndAuthenticated || type == kEncryptedFragment) &&
+        length > kPayloadHeader)
+      AddField(c, item, "Encrypted Data ()", p + kPayloadHeader, length - kPayloadHeader);
+    return;
+  }
   const LayerState layer = c.save();
   c.limit(p + length);
   Body(item, type, p, length);
@@ -499,12 +545,16 @@ void ISAKMPTree(DecodeContext& c, DetailNode* parent) {
            1);
   AddField(c, root, "Exchange Type () - " + Named(c.u8(18), kExchangeTypes), 18, 1);
   const uint8_t flags = c.u8(19);
+  const bool version2 = (version >> 4) == kVersion2;
   DetailNode* flagsItem = AddField(c, root, "Flags", 19, 1, TreeImage::Flags);
-  AddFlagNodes(c, flagsItem, flags, 1, kHeaderFlags);
+  if (version2)
+    AddFlagNodes(c, flagsItem, flags, 1, kVersion2Flags);
+  else
+    AddFlagNodes(c, flagsItem, flags, 1, kHeaderFlags);
   AddField(c, root, "Message ID () - 0x" + Hex(c.be32(20), 8), 20, 4);
   const uint32_t length = c.be32(24);
   AddField(c, root, "Length () - " + std::to_string(length), 24, 4);
-  if (flags & kEncrypted) {
+  if (!version2 && (flags & kEncrypted)) {
     // Shown as far as the datagram goes.
     if (length > kHeader) AddBranch(c, root, "Encrypted Payload ()", kHeader, length - kHeader);
     return;
@@ -514,6 +564,7 @@ void ISAKMPTree(DecodeContext& c, DetailNode* parent) {
   size_t p = kHeader;
   uint8_t type = first;
   Walk walk{c};
+  walk.Version2 = version2;
   while (left >= kPayloadHeader) {
     const uint16_t size = c.be16(p + 2);
     walk.Payload(root, type, p, left);

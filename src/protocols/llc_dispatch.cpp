@@ -26,7 +26,8 @@ namespace {
 
 constexpr uint32_t kOuiEncapEther = 0x000000;  // the SNAP type is an EtherType
 constexpr uint32_t kOuiCisco = 0x00000C;
-constexpr size_t kLlcHeader = 3;
+constexpr size_t kLlcHeader = 3;      // with a U-frame's control field
+constexpr size_t kLlcLongHeader = 4;  // an I- or S-frame's control field is two bytes
 constexpr size_t kSnapHeader = 8;  // LLC and SNAP
 constexpr uint16_t kIpxType = 0x8137;
 constexpr uint8_t kSapSnap = 0xAA;
@@ -62,6 +63,16 @@ constexpr LookupTableRec kSapNames[] = {
     {0x80, "XNS"},
     {0xFF, "Global LSAP"},
 };
+
+// The length of the LLC header at `h`: the low two bits of the first control
+// byte are 11 in a U-frame (one byte); an I-frame (x0) or S-frame (01) has
+// two, the second carrying N(R).
+size_t LlcHeaderLength(const DecodeContext& c, size_t h) {
+  return (c.u8(h + 2) & 0x03) == 0x03 ? kLlcHeader : kLlcLongHeader;
+}
+
+constexpr LookupTableRec kSupervisoryFunctions[] = {
+    {0, "Receive Ready"}, {1, "Receive Not Ready"}, {2, "Reject"}};
 
 std::string SapLine(const char* label, uint8_t sap) {
   const std::string_view name = SapName(sap);
@@ -147,7 +158,9 @@ void Dot3PayloadSummary(DecodeContext& c, size_t h, uint16_t len) {
     return;
   }
   if (!c.has(h, kLlcHeader)) return;
-  c.enter(h + kLlcHeader);
+  const size_t header = LlcHeaderLength(c, h);
+  if (!c.has(h, header)) return;
+  c.enter(h + header);
   CallSummary(c, LlcSapUnit(dsap));
 }
 
@@ -165,12 +178,33 @@ void Dot3PayloadTree(DecodeContext& c, size_t h, uint16_t len) {
     if (len == 0 && c.enter(h) && c.PacketLen != 0) AddField(c, nullptr, "Data ()", 0, c.PacketLen);
     return;
   }
-  DetailNode* llc = AddBranch(c, nullptr, "Logical Link Control ()", h, kLlcHeader);
   const uint8_t dsap = c.u8(h);
+  // SNAP is carried in UI frames only.
+  const size_t header =
+      dsap != kSapSnap && c.has(h, kLlcHeader) ? LlcHeaderLength(c, h) : kLlcHeader;
+  DetailNode* llc = AddBranch(c, nullptr, "Logical Link Control ()", h, header);
   AddField(c, llc, SapLine("DSAP () - 0x", dsap), h, 1);
   AddField(c, llc, SapLine("SSAP () - 0x", c.u8(h + 1)), h + 1, 1);
-  AddField(c, llc, "Control () - 0x" + Hex(c.u8(h + 2), 2), h + 2, 1);
-  if (!c.has(h, kLlcHeader)) return;  // the header is cut short
+  if (header == kLlcHeader) {
+    AddField(c, llc, "Control () - 0x" + Hex(c.u8(h + 2), 2), h + 2, 1);
+  } else {
+    // Two bytes, the first sent first: shown as the 16-bit value they form
+    // with the first byte low.
+    const uint8_t first = c.u8(h + 2), second = c.u8(h + 3);
+    DetailNode* control =
+        AddField(c, llc, "Control () - 0x" + Hex(second << 8 | first, 4), h + 2, 2);
+    if ((first & 0x01) == 0) {
+      AddField(c, control, "Frame Type () - Information", h + 2, 1);
+      AddField(c, control, "N(S) () - " + std::to_string(first >> 1), h + 2, 1);
+    } else {
+      AddField(c, control,
+               "Frame Type () - Supervisory, " +
+                   std::string(LookupCode((first >> 2) & 0x03, kSupervisoryFunctions, "Unknown")),
+               h + 2, 1);
+    }
+    AddField(c, control, "N(R) () - " + std::to_string(second >> 1), h + 3, 1);
+  }
+  if (!c.has(h, header)) return;  // the header is cut short
 
   const DecoderUnit* u = nullptr;
   if (dsap == kSapSnap) {
@@ -190,7 +224,7 @@ void Dot3PayloadTree(DecodeContext& c, size_t h, uint16_t len) {
     c.enter(h + kSnapHeader);
   } else {
     u = LlcSapUnit(dsap);
-    c.enter(h + kLlcHeader);
+    c.enter(h + header);
   }
   // The summary pass looks the carried protocol up in the same tables, so a
   // frame reaches the same decoder in both.

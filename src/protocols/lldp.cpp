@@ -184,11 +184,23 @@ struct IdKind {
   std::span<const LookupTableRec> Subtypes;
   uint8_t MacSubtype;
   uint8_t NetworkSubtype;
-  int TextSubtype;  // -1: none
+  uint32_t TextSubtypes;  // bit n set: subtype n is text
 };
-constexpr IdKind kChassis{
-    "Chassis ID Subtype () - ", "Chassis ID () - ", kChassisSubtypes, 4, 5, -1};
-constexpr IdKind kPort{"Port ID Subtype () - ", "Port ID () - ", kPortSubtypes, 3, 4, 5};
+// Text: the chassis component, interface alias, port component, interface
+// name and a locally assigned identifier; the port's alias, component,
+// interface name and a locally assigned identifier.
+constexpr IdKind kChassis{"Chassis ID Subtype () - ",
+                          "Chassis ID () - ",
+                          kChassisSubtypes,
+                          4,
+                          5,
+                          1u << 1 | 1u << 2 | 1u << 3 | 1u << 6 | 1u << 7};
+constexpr IdKind kPort{"Port ID Subtype () - ",
+                       "Port ID () - ",
+                       kPortSubtypes,
+                       3,
+                       4,
+                       1u << 1 | 1u << 2 | 1u << 5 | 1u << 7};
 
 void Identifier(DecodeContext& c, const Value& v, const IdKind& kind) {
   const uint8_t s = c.u8(v.At);
@@ -206,7 +218,7 @@ void Identifier(DecodeContext& c, const Value& v, const IdKind& kind) {
         "Address Family () - " + std::to_string(family) + " " + Named(kAddressFamilies, family),
         v.At + 1, 1);
     id = AddressText(c, family, v.At + 2, v.Len - 2, 0);
-  } else if (s == kind.TextSubtype) {
+  } else if (s < 32 && (kind.TextSubtypes >> s & 1)) {
     id = Literal(SafeText(c.bytes(v.At + 1, v.Len - 1)));
   } else {
     id = FormatHexBytes(c, v.At + 2, v.Len - 1, kHexLimit);

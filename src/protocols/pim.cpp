@@ -19,7 +19,9 @@ enum MessageType : uint8_t {
   kRegister = 1,
   kRegisterStop = 2,
   kJoinPrune = 3,
-  kTypeCount = 9,  // Bootstrap to Candidate-RP-Advertisement: no body lines
+  kBootstrap = 4,
+  kCandidateRpAdvertisement = 8,
+  kTypeCount = 9,  // Assert, Graft, Graft-Ack: no body lines
 };
 
 constexpr LookupTableRec kTypes[] = {
@@ -37,13 +39,21 @@ constexpr LookupTableRec kTypes[] = {
 enum OptionType : uint16_t {
   kHoldTime = 1,
   kLanPruneDelay = 2,
+  kDrPriority = 19,
   kGenerationId = 20,
   kStateRefresh = 21,
+  kAddressList = 24,
 };
 
 constexpr LookupTableRec kOptions[] = {
-    {kHoldTime, "Hold Time"},         {kLanPruneDelay, "LAN Prune Delay"},      {19, "DR Priority"},
-    {kGenerationId, "Generation ID"}, {kStateRefresh, "State refresh capable"},
+    {kHoldTime, "Hold Time"},
+    {kLanPruneDelay, "LAN Prune Delay"},
+    {kDrPriority, "DR Priority"},
+    {kGenerationId, "Generation ID"},
+    {kStateRefresh, "State refresh capable"},
+    {22, "Bidirectional Capable"},
+    {kAddressList, "Address List"},
+    {65001, "Address List (old)"},
 };
 
 constexpr FlagTabRec kRegisterFlags[] = {
@@ -87,8 +97,14 @@ size_t AddEncodedAddress(DecodeContext& c, DetailNode* parent, size_t p, const s
     AddField(c, item, "Reserved", p + 2, 1);
     AddField(c, item, "Mask Length () - " + std::to_string(c.u8(p + 3)), p + 3, 1);
   }
-  const std::string address =
-      family == kFamilyIPv4 && c.has(p + fixed, 4) ? FormatIPv4(c, c.be32(p + fixed), true) : "";
+  std::string address;
+  if (family == kFamilyIPv4 && c.has(p + fixed, 4)) {
+    address = FormatIPv4(c, c.be32(p + fixed), true);
+  } else if (family == kFamilyIPv6 && c.has(p + fixed, 16)) {
+    uint8_t a[16];
+    c.copy(p + fixed, a, 16);
+    address = FormatIPv6(a, true);
+  }
   AddField(c, item, label + " () - " + address, p + fixed, size - fixed);
   AppendText(c, item, " " + address);
   return size;
@@ -105,12 +121,33 @@ std::string OptionValue(const DecodeContext& c, uint16_t type, size_t v, uint16_
       if (length >= 4)
         return std::to_string(c.be16(v) & 0x7FFF) + "," + std::to_string(c.be16(v + 2));
       break;
+    case kDrPriority:
+      if (length >= 4) return std::to_string(c.be32(v));
+      break;
     case kGenerationId:
       if (length >= 4) return "0x" + Hex(c.be32(v), 8);
       break;
     case kStateRefresh:
       if (length >= 2) return "Interval=" + std::to_string(c.u8(v + 1));
       break;
+    case kAddressList: {  // encoded unicast addresses
+      std::string list;
+      for (size_t p = v; p < v + length;) {
+        const size_t size = EncodedSize(c, p, 2);
+        if (size == 0 || size > v + length - p) break;
+        std::string address;
+        if (size == 6) {
+          address = FormatIPv4(c.be32(p + 2));
+        } else {
+          uint8_t a[16];
+          c.copy(p + 2, a, 16);
+          address = FormatIPv6(a);
+        }
+        list += (list.empty() ? "" : ",") + address;
+        p += size;
+      }
+      return list;
+    }
     default:
       break;
   }
@@ -185,7 +222,129 @@ void AddJoinPrune(DecodeContext& c, DetailNode* body) {
   }
 }
 
+// Bootstrap: the BSR's fields, then each group with its RPs, while whole
+// ones are present.
+void AddBootstrap(DecodeContext& c, DetailNode* body) {
+  AddField(c, body, "Fragment Tag () - 0x" + Hex(c.be16(4), 4), 4, 2);
+  AddField(c, body, "Hash Mask Length () - " + std::to_string(c.u8(6)), 6, 1);
+  AddField(c, body, "BSR Priority () - " + std::to_string(c.u8(7)), 7, 1);
+  if (!c.has(0, 8)) return;
+  size_t p = 8;
+  const size_t bsr = AddEncodedAddress(c, body, p, "BSR", false);
+  if (bsr == 0 || !c.has(p, bsr)) return;
+  p += bsr;
+  for (int g = 1;; ++g) {
+    const size_t size = EncodedSize(c, p, 4);
+    if (size == 0 || !c.has(p, size + 4)) return;
+    AddEncodedAddress(c, body, p, "Group " + std::to_string(g), true);
+    p += size;
+    const uint8_t rps = c.u8(p);
+    AddField(c, body, "RP Count () - " + std::to_string(rps), p, 1);
+    AddField(c, body, "Frag RP Count () - " + std::to_string(c.u8(p + 1)), p + 1, 1);
+    AddField(c, body, "Reserved ()", p + 2, 2);
+    p += 4;
+    for (int r = 1; r <= rps; ++r) {
+      const size_t rp = EncodedSize(c, p, 2);
+      if (rp == 0 || !c.has(p, rp + 4)) return;
+      AddEncodedAddress(c, body, p, "RP " + std::to_string(r), false);
+      p += rp;
+      AddField(c, body, "Holdtime () - " + std::to_string(c.be16(p)), p, 2);
+      AddField(c, body, "Priority () - " + std::to_string(c.u8(p + 2)), p + 2, 1);
+      AddField(c, body, "Reserved ()", p + 3, 1);
+      p += 4;
+    }
+  }
+}
+
+// Candidate-RP-Advertisement: the RP's address and the groups it serves.
+void AddCandidateRp(DecodeContext& c, DetailNode* body) {
+  const uint8_t prefixes = c.u8(4);
+  AddField(c, body, "Prefix Count () - " + std::to_string(prefixes), 4, 1);
+  AddField(c, body, "Priority () - " + std::to_string(c.u8(5)), 5, 1);
+  AddField(c, body, "Holdtime () - " + std::to_string(c.be16(6)), 6, 2);
+  if (!c.has(0, 8)) return;
+  size_t p = 8;
+  const size_t rp = AddEncodedAddress(c, body, p, "RP", false);
+  if (rp == 0 || !c.has(p, rp)) return;
+  p += rp;
+  for (int g = 1; g <= prefixes; ++g) {
+    const size_t size = EncodedSize(c, p, 4);
+    if (size == 0 || !c.has(p, size)) return;
+    AddEncodedAddress(c, body, p, "Group " + std::to_string(g), true);
+    p += size;
+  }
+}
+
+// ---- version 1, in IGMP: the type byte is IGMP's (0x14), the code byte
+// PIM's message type.
+
+constexpr LookupTableRec kVersion1Types[] = {
+    {0, "Query"},  {1, "Register"}, {2, "Register-Stop"}, {3, "Join/Prune"}, {4, "RP-Reachable"},
+    {5, "Assert"}, {6, "Graft"},    {7, "Graft-Ack"},     {8, "Mode"},
+};
+constexpr LookupTableRec kVersion1Modes[] = {{0, "Dense"}, {1, "Sparse"}, {2, "Sparse-Dense"}};
+constexpr size_t kVersion1Header = 8;
+
+void AddVersion1Address(DecodeContext& c, DetailNode* body, const char* label, size_t at) {
+  AddField(c, body, std::string(label) + " () - " + FormatIPv4(c, c.be32(at), true), at, 4);
+}
+
 }  // namespace
+
+void PIMv1Summary(DecodeContext& c) {
+  c.SetProtocol(ProtoPIM);
+  c.AddDesc("/PIMv1");
+  if (c.has(0, 2)) {
+    c.AddDesc("/");
+    c.AddDesc(LookupCode(c.u8(1), kVersion1Types, "Unknown"));
+  }
+}
+
+void PIMv1Tree(DecodeContext& c, DetailNode* parent) {
+  if (!c.has(0, kVersion1Header)) return;
+  const uint8_t type = c.u8(1);
+  const std::string name(LookupCode(type, kVersion1Types, "Unknown"));
+  DetailNode* root =
+      AddBranch(c, parent, "Protocol Independent Multicast (PIM) Version 1", 0, c.PacketLen);
+  AddField(c, root, "IGMP Type () - 0x" + Hex(c.u8(0), 2) + " (PIMv1)", 0, 1);
+  AddField(c, root, "Type () - " + name + " (" + std::to_string(type) + ")", 1, 1);
+  AddField(c, root, "Checksum () - 0x" + Hex(c.be16(2), 4), 2, 2);
+  AddField(c, root, "Version () - " + std::to_string(c.u8(4) >> 4), 4, 1);
+  AddField(c, root, "Reserved ()", 4, 4);
+  switch (type) {
+    case 0: {  // Query: mode, holdtime
+      const uint8_t mode = c.u8(8) >> 4;
+      AddField(c, root,
+               "Mode () - " + std::to_string(mode) + " (" +
+                   std::string(LookupCode(mode, kVersion1Modes, "Unknown")) + ")",
+               8, 1);
+      AddField(c, root, "Holdtime () - " + std::to_string(c.be16(10)), 10, 2);
+      break;
+    }
+    case 2:  // Register-Stop: group, source
+      AddVersion1Address(c, root, "Group Address", 8);
+      AddVersion1Address(c, root, "Source Address", 12);
+      break;
+    case 4:  // RP-Reachable: group, mask, RP, reserved, holdtime
+      AddVersion1Address(c, root, "Group Address", 8);
+      AddField(c, root, "Group Mask () - " + FormatIPv4(c.be32(12)), 12, 4);
+      AddVersion1Address(c, root, "RP Address", 16);
+      AddField(c, root, "Reserved ()", 20, 2);
+      AddField(c, root, "Holdtime () - " + std::to_string(c.be16(22)), 22, 2);
+      break;
+    case 5:  // Assert: group, mask, RPT bit and preference, metric
+      AddVersion1Address(c, root, "Group Address", 8);
+      AddField(c, root, "Group Mask () - " + FormatIPv4(c.be32(12)), 12, 4);
+      AddField(c, root, "RP Tree () - " + std::string(c.u8(16) & 0x80 ? "Set" : "Not set"), 16, 1);
+      AddField(c, root, "Metric Preference () - " + std::to_string(c.be32(16) & 0x7FFFFFFF), 16, 4);
+      AddField(c, root, "Metric () - " + std::to_string(c.be32(20)), 20, 4);
+      break;
+    default:
+      if (c.PacketLen > kVersion1Header)
+        AddField(c, root, "Data ()", kVersion1Header, c.PacketLen - kVersion1Header);
+      break;
+  }
+}
 
 void PIMSummary(DecodeContext& c) {
   c.SetProtocol(ProtoPIM);
@@ -227,6 +386,12 @@ void PIMTree(DecodeContext& c, DetailNode* parent) {
       break;
     case kJoinPrune:
       AddJoinPrune(c, body);
+      break;
+    case kBootstrap:
+      AddBootstrap(c, body);
+      break;
+    case kCandidateRpAdvertisement:
+      AddCandidateRp(c, body);
       break;
     default:
       break;

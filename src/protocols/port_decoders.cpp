@@ -45,7 +45,6 @@ namespace {
 // port's description and "Data ()").
 constexpr PortDecoderUse Decoded(DecoderUnit unit = {}) { return {true, true, unit}; }
 constexpr PortDecoderUse SummaryOnly(DecoderUnit unit = {}) { return {true, false, unit}; }
-constexpr PortDecoderUse TreeOnly(DecoderUnit unit = {}) { return {false, true, unit}; }
 constexpr PortDecoderUse None() { return {}; }
 
 constexpr PortDecoderEntry kDecoders[] = {
@@ -60,7 +59,7 @@ constexpr PortDecoderEntry kDecoders[] = {
     {DecodeNetbios, Decoded({NetbiosSessionSummary, NetbiosSessionTree}),
      Decoded({NetbiosNameSummary, NetbiosNameTree})},
     {DecodeNTP, None(), Decoded({NTPSummary, NTPTree})},
-    {DecodeRADIUS, None(), TreeOnly({nullptr, RADIUSTree})},
+    {DecodeRADIUS, None(), Decoded({RADIUSSummary, RADIUSTree})},
     {DecodeRIP, None(), Decoded({RIPSummary, RIPTree})},
     {DecodeRIPng, None(), Decoded({RIPngSummary, RIPngTree})},
     {DecodeSNMP, None(), Decoded({SNMPSummary, SNMPTree})},
@@ -88,6 +87,7 @@ constexpr PortVariantEntry kVariants[] = {
 constexpr ClaimEntry kClaims[] = {
     // transport    claims                code
     {Transport::UDP, TFTPTransferSeen, DecodeTFTP},
+    {Transport::TCP, SMTPTlsStarted, DecodeSSL},
 };
 
 const PortDecoderUse& UseOf(uint16_t code, Transport carrier) {
@@ -135,8 +135,14 @@ void PayloadSummary(DecodeContext& c, uint16_t code, std::string_view descriptio
       return;
     }
   }
-  // No decoder for the port (or none built in): its description names the
-  // payload.
+  // No decoder for the port: a payload that proves its protocol is that
+  // protocol's; else the port's description names it.
+  if (code == DecodeDataOnly) {
+    if (const DecoderUnit* u = ProvenUnit(c)) {
+      CallSummary(c, u);
+      return;
+    }
+  }
   if (description.empty()) return;
   c.AddDesc("/");
   c.AddDesc(description);
@@ -150,6 +156,12 @@ void PayloadTree(DecodeContext& c, DetailNode* parent, uint16_t code) {
   if (decoded && use.Unit.Tree) {
     use.Unit.Tree(c, parent);
     return;
+  }
+  if (code == DecodeDataOnly) {
+    if (const DecoderUnit* u = ProvenUnit(c)) {
+      CallTree(c, u, parent);
+      return;
+    }
   }
   // A code that UDP does not decode shows nothing; data otherwise (also
   // for a decoder that is not built in).

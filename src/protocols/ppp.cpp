@@ -342,6 +342,28 @@ void PPPTree(DecodeContext& c, DetailNode* parent) {
   CallTree(c, PppProtocolUnit(h.Protocol), parent);
 }
 
+// ---- PPP as a capture's link type: frames start with the PPP header
+
+void PPPLinkSummary(DecodeContext& c) {
+  c.SetProtocol(ProtoPPP);
+  c.Tunnelled = false;
+  c.AddDesc("PPP");
+  if (!c.has(0, 1)) return;
+  const PppHeader h = ReadHeader(c);
+  if (c.PacketLen <= h.Length || !c.beginNest()) return;
+  c.enter(h.Length);
+  CallSummary(c, PppProtocolUnit(h.Protocol));
+  c.endNest();
+}
+
+void PPPLinkTree(DecodeContext& c, DetailNode*) {
+  if (!c.has(0, 1)) return;
+  AddField(c, nullptr, "PPP - Serial Link", 0, 0, TreeImage::Link);
+  if (!c.beginNest()) return;
+  PPPTree(c, nullptr);
+  c.endNest();
+}
+
 void PPPCompressedSummary(DecodeContext& c) {
   c.AddDesc("/PPP Comp Data");
   c.SetProtocol(ProtoPPPComp);

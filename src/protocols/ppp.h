@@ -14,6 +14,11 @@ struct DetailNode;
 void PPPSummary(DecodeContext& c);
 void PPPTree(DecodeContext& c, DetailNode* parent);
 
+// A capture of PPP frames (link types 9 and 50): "PPP" starts the
+// Description; the tree's link line, then the PPP header's branch.
+void PPPLinkSummary(DecodeContext& c);
+void PPPLinkTree(DecodeContext& c, DetailNode* parent);
+
 // Compressed data: "/PPP Comp Data"; one "PPP Compressed Data ()" line.
 void PPPCompressedSummary(DecodeContext& c);
 void PPPCompressedTree(DecodeContext& c, DetailNode* parent);

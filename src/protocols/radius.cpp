@@ -11,6 +11,7 @@
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/lookup.h"
+#include "decode/protocol_ids.h"
 #include "decode/text.h"
 
 namespace kestle {
@@ -19,10 +20,21 @@ namespace {
 
 constexpr size_t kHeader = 20;
 
-constexpr LookupTableRec kCodes[] = {
-    {1, "Access-Request"},     {2, "Access-Accept"},       {3, "Access-Reject"},
-    {4, "Accounting-Request"}, {5, "Accounting-Response"}, {11, "Access-Challenge"},
-    {12, "Status-Server"},     {13, "Status-Client"},      {255, "Reserved"}};
+constexpr LookupTableRec kCodes[] = {{1, "Access-Request"},
+                                     {2, "Access-Accept"},
+                                     {3, "Access-Reject"},
+                                     {4, "Accounting-Request"},
+                                     {5, "Accounting-Response"},
+                                     {11, "Access-Challenge"},
+                                     {12, "Status-Server"},
+                                     {13, "Status-Client"},
+                                     {40, "Disconnect-Request"},
+                                     {41, "Disconnect-ACK"},
+                                     {42, "Disconnect-NAK"},
+                                     {43, "CoA-Request"},
+                                     {44, "CoA-ACK"},
+                                     {45, "CoA-NAK"},
+                                     {255, "Reserved"}};
 
 // Each attribute's value format (a address, i integer, s string, t time,
 // x hex), "-" and its name.
@@ -81,6 +93,50 @@ constexpr LookupTableRec kAttributes[] = {
     {61, "i-NAS-Port-Type"},
     {62, "i-Port-Limit"},
     {63, "s-Login-LAT-Port"},
+    {52, "i-Acct-Input-Gigawords"},
+    {53, "i-Acct-Output-Gigawords"},
+    {56, "i-Egress-VLANID"},
+    {57, "i-Ingress-Filters"},
+    {58, "s-Egress-VLAN-Name"},
+    {59, "x-User-Priority-Table"},
+    {64, "x-Tunnel-Type"},
+    {65, "x-Tunnel-Medium-Type"},
+    {66, "s-Tunnel-Client-Endpoint"},
+    {67, "s-Tunnel-Server-Endpoint"},
+    {68, "s-Acct-Tunnel-Connection"},
+    {69, "x-Tunnel-Password"},
+    {70, "x-ARAP-Password"},
+    {71, "x-ARAP-Features"},
+    {72, "i-ARAP-Zone-Access"},
+    {73, "i-ARAP-Security"},
+    {74, "x-ARAP-Security-Data"},
+    {75, "i-Password-Retry"},
+    {76, "i-Prompt"},
+    {77, "s-Connect-Info"},
+    {78, "s-Configuration-Token"},
+    {79, "x-EAP-Message"},
+    {80, "x-Message-Authenticator"},
+    {81, "s-Tunnel-Private-Group-Id"},
+    {82, "s-Tunnel-Assignment-Id"},
+    {83, "x-Tunnel-Preference"},
+    {84, "x-ARAP-Challenge-Response"},
+    {85, "i-Acct-Interim-Interval"},
+    {86, "i-Acct-Tunnel-Packets-Lost"},
+    {87, "s-NAS-Port-Id"},
+    {88, "s-Framed-Pool"},
+    {89, "x-CUI"},
+    {90, "s-Tunnel-Client-Auth-Id"},
+    {91, "s-Tunnel-Server-Auth-Id"},
+    {95, "6-NAS-IPv6-Address"},
+    {96, "x-Framed-Interface-Id"},
+    {97, "x-Framed-IPv6-Prefix"},
+    {98, "6-Login-IPv6-Host"},
+    {99, "s-Framed-IPv6-Route"},
+    {100, "s-Framed-IPv6-Pool"},
+    {101, "i-Error-Cause"},
+    {102, "x-EAP-Key-Name"},
+    {123, "x-Delegated-IPv6-Prefix"},
+    {168, "6-Framed-IPv6-Address"},
     {222, "x-Handle-IPX"},
     {223, "i-Netware-Timeout"},
 };
@@ -127,9 +183,43 @@ constexpr LookupTableRec kTerminateCauses[] = {
     {10, "NAS Request"},    {11, "NAS Reboot"},     {12, "Port Unneeded"},
     {13, "Port Preempted"}, {14, "Port Suspended"}, {15, "Service Unavailable"},
     {16, "Callback"},       {17, "User Error"},     {18, "Host Request"}};
-constexpr LookupTableRec kNasPortTypes[] = {
-    {0, "Async"},  {1, "Sync"}, {2, "ISDN Sync"}, {3, "ISDN Async V.120"}, {4, "ISDN Async V.110"},
-    {5, "Virtual"}};
+constexpr LookupTableRec kNasPortTypes[] = {{0, "Async"},
+                                            {1, "Sync"},
+                                            {2, "ISDN Sync"},
+                                            {3, "ISDN Async V.120"},
+                                            {4, "ISDN Async V.110"},
+                                            {5, "Virtual"},
+                                            {6, "PIAFS"},
+                                            {7, "HDLC Clear Channel"},
+                                            {8, "X.25"},
+                                            {9, "X.75"},
+                                            {10, "G.3 Fax"},
+                                            {11, "SDSL"},
+                                            {12, "ADSL-CAP"},
+                                            {13, "ADSL-DMT"},
+                                            {14, "IDSL"},
+                                            {15, "Ethernet"},
+                                            {16, "xDSL"},
+                                            {17, "Cable"},
+                                            {18, "Wireless - Other"},
+                                            {19, "Wireless - IEEE 802.11"}};
+constexpr LookupTableRec kErrorCauses[] = {{201, "Residual Session Context Removed"},
+                                           {202, "Invalid EAP Packet (Ignored)"},
+                                           {401, "Unsupported Attribute"},
+                                           {402, "Missing Attribute"},
+                                           {403, "NAS Identification Mismatch"},
+                                           {404, "Invalid Request"},
+                                           {405, "Unsupported Service"},
+                                           {406, "Unsupported Extension"},
+                                           {407, "Invalid Attribute Value"},
+                                           {501, "Administratively Prohibited"},
+                                           {502, "Request Not Routable (Proxy)"},
+                                           {503, "Session Context Not Found"},
+                                           {504, "Session Context Not Removable"},
+                                           {505, "Other Proxy Processing Error"},
+                                           {506, "Resources Unavailable"},
+                                           {507, "Request Initiated"},
+                                           {508, "Multiple Session Selection Unsupported"}};
 
 // The value names of the integer attributes that have them.
 struct IntegerNames {
@@ -137,9 +227,9 @@ struct IntegerNames {
   std::span<const LookupTableRec> Names;
 };
 constexpr IntegerNames kIntegerNames[] = {
-    {6, kServiceTypes},       {7, kFramedProtocols},  {10, kFramedRouting},
-    {13, kFramedCompression}, {15, kLoginServices},   {40, kAcctStatusTypes},
-    {45, kAcctAuthentic},     {49, kTerminateCauses}, {61, kNasPortTypes}};
+    {6, kServiceTypes},   {7, kFramedProtocols},  {10, kFramedRouting}, {13, kFramedCompression},
+    {15, kLoginServices}, {40, kAcctStatusTypes}, {45, kAcctAuthentic}, {49, kTerminateCauses},
+    {61, kNasPortTypes},  {101, kErrorCauses}};
 
 // A value that would stand in the attribute item's text from this length on
 // is left out of it.
@@ -160,6 +250,12 @@ std::string ValueText(const DecodeContext& c, uint8_t type, char format, size_t 
     }
     case 's':
       return SafeText(c.bytes(at, n - 2));
+    case '6': {
+      if (n != 18) return {};
+      uint8_t a[16];
+      c.copy(at, a, 16);
+      return FormatIPv6(a);
+    }
     case 't':
       // The four bytes of the time; a shorter value is not read.
       return n >= 6 ? RADIUSTime(c.Env.Locale, static_cast<int32_t>(c.be32(at))) : std::string();
@@ -180,6 +276,11 @@ std::string RADIUSTime(const LocaleInfo& locale, int32_t seconds) {
                 locale.ShortMonthNames[tm.tm_mon % 12].c_str(), tm.tm_mday, tm.tm_year + 1900,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
+}
+
+void RADIUSSummary(DecodeContext& c) {
+  c.AddDesc("/RADIUS");
+  c.SetProtocol(ProtoRADIUS);
 }
 
 void RADIUSTree(DecodeContext& c, DetailNode* parent) {
@@ -208,7 +309,7 @@ void RADIUSTree(DecodeContext& c, DetailNode* parent) {
     if (n < 2 || n > r) break;
     const std::string_view entry = LookupCode(t, kAttributes, "");
     const std::string name =
-        entry.empty() ? "Unknown(" + std::to_string(t) + "}" : std::string(entry.substr(2));
+        entry.empty() ? "Unknown(" + std::to_string(t) + ")" : std::string(entry.substr(2));
     const char format = entry.empty() ? 'x' : entry[0];
     const std::string value = ValueText(c, t, format, q + 2, n);
     std::string item = "Attribute Type=" + name + ",Len=" + std::to_string(n);

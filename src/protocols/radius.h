@@ -1,5 +1,6 @@
-// RADIUS over UDP: the header and the attributes in the detail tree. It has
-// no summary: the Description of a RADIUS datagram is UDP's own.
+// RADIUS over UDP (authentication, accounting, and dynamic authorization:
+// Disconnect and CoA): "/RADIUS" in the Description, the header and the
+// attributes in the detail tree.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ class DecodeContext;
 struct DetailNode;
 struct LocaleInfo;
 
+void RADIUSSummary(DecodeContext& c);
 // "Remote Authentication Dial In User Service (RADIUS)": the header and one
 // item per attribute; nothing for a datagram shorter than the header.
 void RADIUSTree(DecodeContext& c, DetailNode* parent);

@@ -5,6 +5,7 @@
 #include "decode/fields.h"
 #include "decode/lookup.h"
 #include "decode/protocol_ids.h"
+#include "decode/text.h"
 
 namespace kestle {
 
@@ -21,6 +22,55 @@ constexpr uint32_t kInfinity = 16;
 constexpr LookupTableRec kCommands[] = {
     {1, "Request"}, {2, "Response"}, {3, "Traceon"}, {4, "Traceoff"}, {5, "Vendor Specific"}};
 constexpr LookupTableRec kVersions[] = {{1, "RIPv1"}, {2, "RIPv2"}};
+
+// Authentication entries (address family 0xFFFF), by their type: a simple
+// password, a keyed message digest's header and, at the end of the
+// message, the digest's trailer.
+constexpr uint16_t kAuthenticationTrailer = 1;
+constexpr uint16_t kSimplePassword = 2;
+constexpr uint16_t kKeyedDigest = 3;
+constexpr LookupTableRec kAuthenticationTypes[] = {
+    {1, "Authentication Data"}, {2, "Simple Password"}, {3, "Keyed Message Digest"}};
+
+// An authentication entry at `e`; returns its length (a digest's trailer
+// runs to the end of the message).
+size_t AddAuthentication(DecodeContext& c, DetailNode* root, size_t e) {
+  const uint16_t type = c.be16(e + 2);
+  const bool trailer = type == kAuthenticationTrailer;
+  const size_t length = trailer ? c.PacketLen - e : kEntry;
+  DetailNode* item =
+      AddBranch(c, root, trailer ? "Authentication Data Trailer" : "Authentication", e, length);
+  AddField(c, item, "Address Family ID () - " + std::to_string(c.be16(e)) + " Authentication", e,
+           2);
+  AddField(c, item,
+           "Authentication Type () - " + std::to_string(type) + " (" +
+               std::string(LookupCode(type, kAuthenticationTypes, "Unknown")) + ")",
+           e + 2, 2);
+  switch (type) {
+    case kSimplePassword: {
+      std::string_view password = c.bytes(e + 4, 16);
+      password = password.substr(0, password.find('\0'));
+      AddField(c, item, "Password () - " + Literal(SafeText(password)), e + 4, 16);
+      break;
+    }
+    case kKeyedDigest:
+      AddField(c, item, "Digest Offset () - " + std::to_string(c.be16(e + 4)), e + 4, 2);
+      AddField(c, item, "Key ID () - " + std::to_string(c.u8(e + 6)), e + 6, 1);
+      AddField(c, item, "Auth Data Length () - " + std::to_string(c.u8(e + 7)), e + 7, 1);
+      AddField(c, item, "Sequence Number () - " + std::to_string(c.be32(e + 8)), e + 8, 4);
+      AddField(c, item, "Zero Padding ()", e + 12, 8);
+      break;
+    case kAuthenticationTrailer:
+      if (length > 4)
+        AddField(c, item, "Authentication Data () - " + HexBytes(c.bytes(e + 4, length - 4)), e + 4,
+                 length - 4);
+      break;
+    default:
+      AddField(c, item, "Authentication Data () - " + HexBytes(c.bytes(e + 4, 16)), e + 4, 16);
+      break;
+  }
+  return length;
+}
 
 void AddEntry(DecodeContext& c, DetailNode* root, size_t e, uint8_t version) {
   const uint16_t family = c.be16(e);
@@ -73,15 +123,16 @@ void RIPTree(DecodeContext& c, DetailNode* parent) {
            2, 2);
   // Whole entries only: a partial entry at the end is not shown.
   const size_t count = (c.PacketLen - kHeader) / kEntry;
-  for (size_t k = 0; k < count; ++k) {
-    const size_t e = kHeader + kEntry * k;
+  for (size_t e = kHeader; c.PacketLen - e >= kEntry;) {
     if (count == 1 && command == kRequest && c.be16(e) == 0 && c.be32(e + 16) == kInfinity) {
       AddField(c, root, "Send Entire Route Table", e, kEntry);
-    } else if (count == 1 && command == kResponse && c.be16(e) == kFamilyAuthentication) {
-      AddField(c, root, "Authentication", e, kEntry);
+    } else if (version >= 2 && c.be16(e) == kFamilyAuthentication) {
+      e += AddAuthentication(c, root, e);
+      continue;
     } else {
       AddEntry(c, root, e, version);
     }
+    e += kEntry;
   }
 }
 

@@ -39,6 +39,13 @@ class TcpState final : public UnitState {
   ConversationTable Connections;
   static constexpr uint32_t kStreamFromA = 1u << 31;
   uint32_t Streams = 0;                // streams numbered so far
+  // By connection: the base of each end's relative sequence numbers (its
+  // first segment's number less one, or its SYN's), end A first.
+  struct FirstSeqRec {
+    uint32_t Seq[2] = {};
+    uint8_t Seen = 0;  // bit 0: A's is known, bit 1: B's
+  };
+  std::vector<FirstSeqRec> FirstSeq;
   std::vector<uint32_t> SessionStart;  // the first frame of session n at n - 1
 
   uint32_t SessionCount() const { return static_cast<uint32_t>(SessionStart.size()); }

@@ -3,6 +3,8 @@
 #include "protocols/unit_states.h"
 
 #include "decode/dispatch.h"
+#include "protocols/bgp.h"
+#include "protocols/smtp.h"
 #include "protocols/tcp.h"
 #include "protocols/telnet.h"
 #include "protocols/tftp.h"
@@ -17,6 +19,8 @@ constexpr UnitStateRec kUnitStates[] = {
     {"UDP", MakeUdpState},
     {"TFTP", MakeTftpState},
     {"Telnet", MakeTelnetState},
+    {"BGP", MakeBgpState},
+    {"SMTP", MakeSmtpState},
 };
 static_assert(std::size(kUnitStates) == kUnitSlotCount, "a line for every slot");
 

@@ -11,6 +11,8 @@ enum UnitSlot : size_t {
   kSlotUdp,     // streams
   kSlotTftp,    // transfers
   kSlotTelnet,  // the stations that act as TN3270 hosts
+  kSlotBgp,     // what each session's OPENs said of AS numbers
+  kSlotSmtp,    // the sessions that turned to TLS
   kUnitSlotCount
 };
 

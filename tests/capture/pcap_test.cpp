@@ -515,7 +515,7 @@ TEST(Pcap, TheLinkTypeOfTheFileIsEveryFramesLinkType) {
     EXPECT_EQ(fx.session.FrameTable[1].LinkType, c.linkType);
     EXPECT_EQ(fx.session.Description(1), c.desc);
   }
-  for (uint32_t other : {105u, 147u, 0x10001u}) {
+  for (uint32_t other : {105u, 147u}) {
     TempFile file(PcapFile({{EtherFrame(60)}}, other));
     SessionFixture fx;
     EXPECT_FALSE(fx.Open(file.path()));
@@ -524,6 +524,43 @@ TEST(Pcap, TheLinkTypeOfTheFileIsEveryFramesLinkType) {
               std::string(msg::kNotSupported) + "\n" + file.path() + ": link type " +
                   std::to_string(other));
   }
+}
+
+// The link type is the field's low 16 bits; bit 26 announces a frame check
+// sequence at the end of every frame, the top four bits its length in
+// 16-bit words, and the frames are shown without it (the independent
+// decoder shows it apart from the frame as "Frame check sequence").
+TEST(Pcap, LinkTypeFieldWithFrameCheckSequenceBits) {
+  const Bytes frame = EtherFrame(60);
+  const Bytes withFcs = test::Concat({frame, {0x45, 0x3A, 0xAC, 0x40}});
+  const struct {
+    uint32_t field;
+    uint32_t length;  // of the frame shown
+  } cases[] = {
+      {0x00010001, 64},  // a reserved bit: no check sequence announced
+      {0x30000001, 64},  // a length without bit 26: none either
+      {0x24000001, 60},  // 2 words: 4 bytes
+      {0x14000001, 62},  // 1 word
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.field);
+    for (bool big : {false, true}) {
+      TempFile file(PcapFile({{withFcs}}, k.field, big));
+      SessionFixture fx;
+      ASSERT_TRUE(fx.Open(file.path())) << fx.LastMessage();
+      EXPECT_EQ(fx.session.FrameTable[1].LinkType, 1u);
+      EXPECT_EQ(fx.session.FrameTable[1].CapLen, k.length);
+      EXPECT_EQ(fx.session.FrameTable[1].TrueLen, k.length);
+      EXPECT_EQ(fx.session.Description(1), "Ethernet II/Unknown");
+    }
+  }
+  // A frame cut short by the snap length has lost its check sequence.
+  TempFile cut(
+      PcapFile({{Bytes(withFcs.begin(), withFcs.begin() + 40), 1000000000, 0, 64}}, 0x24000001));
+  SessionFixture fx;
+  ASSERT_TRUE(fx.Open(cut.path())) << fx.LastMessage();
+  EXPECT_EQ(fx.session.FrameTable[1].CapLen, 40u);
+  EXPECT_EQ(fx.session.FrameTable[1].TrueLen, 60u);
 }
 
 // BSD loopback writes its family in the writer's byte order, as the file

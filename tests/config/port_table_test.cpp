@@ -12,8 +12,15 @@ namespace {
 TEST(PortTable, BuiltInLookUps) {
   PortTable t;
   t.LoadBuiltIn();
-  EXPECT_EQ(t.Entries().size(), 48u);
+  EXPECT_EQ(t.Entries().size(), 64u);
   EXPECT_EQ(t.PortDescription(PortTCP, 80), "HTTP");
+  // Today's well-known ports.
+  EXPECT_EQ(t.PortDecoder(8080), DecodeHTTP);
+  EXPECT_EQ(t.PortDecoder(8443), DecodeSSL);
+  EXPECT_EQ(t.PortDecoder(853), DecodeSSL);
+  EXPECT_EQ(t.PortDecoder(587), DecodeSMTP);
+  EXPECT_EQ(t.PortDecoder(3799), DecodeRADIUS);
+  EXPECT_EQ(t.PortDescription(PortTCP, 22), "SSH");
   EXPECT_EQ(t.PortDescription(PortUDP, 80), "Unknown");
   EXPECT_EQ(t.PortDescription(PortUDP, 53), "DNS");
   EXPECT_EQ(t.PortDescription(PortTCP, 53), "DNS");
@@ -102,11 +109,12 @@ TEST(PortTable, SaveWritesStartUpIdentifiersAsZero) {
   IniFile ini;
   env.Ports.Save(ini);
   EXPECT_EQ(ini.ReadString("Ports", "Port1", ""), "20,1,0,0,FTP Data");
-  EXPECT_EQ(ini.ReadString("Ports", "Port3", ""), "23,1,23,68,Telnet");
-  EXPECT_EQ(ini.ReadInteger("Ports", "PortNum", 0), 48);
+  EXPECT_EQ(ini.ReadString("Ports", "Port3", ""), "22,1,0,0,SSH");
+  EXPECT_EQ(ini.ReadString("Ports", "Port4", ""), "23,1,23,68,Telnet");
+  EXPECT_EQ(ini.ReadInteger("Ports", "PortNum", 0), 64);
   PortTable again;
   ASSERT_TRUE(again.Load(ini));
-  EXPECT_EQ(again.Entries().size(), 48u);
+  EXPECT_EQ(again.Entries().size(), 64u);
 }
 
 // The port dialog's OK replaces the entries: deleting the first entry and

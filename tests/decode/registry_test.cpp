@@ -97,7 +97,9 @@ TEST(ProtocolTable, ColoursStayWithTheirProtocolsWhenFixedIdentifiersAreAdded) {
   EXPECT_EQ(StoredColourKey(ProtoDNS, 76), ProtoDNS);
   EXPECT_EQ(StoredColourKey(ProtoRawIP, 76), 0u);
   EXPECT_EQ(StoredColourKey(firstPort + 2, 76), 79u);
-  EXPECT_EQ(StoredColourKey(firstPort, 79), firstPort);
+  // Written with 79 (before the serial links' three), and with as many as now.
+  EXPECT_EQ(StoredColourKey(firstPort, 79), 80u);
+  EXPECT_EQ(StoredColourKey(firstPort, kFixedProtocolCount), firstPort);
 }
 
 TEST(ProtocolPathTable, StacksShareTheirPrefixes) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -73,7 +74,7 @@ TEST_F(BGP, UpdateTree) {
       "        38+1 Length (1 byte) - 4",
       "        39+4 NEXT_HOP (4 bytes) - 192.168.10.254",
       "    43+4 Network Layer Reachability Information (4 bytes)",
-      "      43+4 192.168.1.0",
+      "      43+4 192.168.1.0/24",
   };
   EXPECT_EQ(lines, want);
   EXPECT_FALSE(c.Truncated);
@@ -125,20 +126,27 @@ TEST_F(BGP, AttributeValues) {
       {Attribute(0x40, 6, {}), {}},
       {Attribute(0xC0, 7, {0xFD, 0xE8, 10, 0, 0, 1}),
        {"Aggregator AS (2 bytes) - 65000", "Aggregator IP (4 bytes) - 10.0.0.1"}},
-      {Attribute(0xC0, 7, {0, 0, 0xFD, 0xE8, 10, 0, 0, 1}), {}},
+      {Attribute(0xC0, 7, {0, 0, 0xFD, 0xE8, 10, 0, 0, 1}),
+       {"Aggregator AS (4 bytes) - 65000", "Aggregator IP (4 bytes) - 10.0.0.1"}},
+      {Attribute(0xC0, 7, {0, 0, 0xFD, 0xE8, 10}), {}},
+      {Attribute(0xC0, 18, {0, 1, 0, 0, 10, 0, 0, 1}),
+       {"Aggregator AS (4 bytes) - 65536", "Aggregator IP (4 bytes) - 10.0.0.1"}},
+      {Attribute(0xC0, 17, {2, 1, 0, 1, 0, 0}), {"AS_SEQUENCE (6 bytes)"}},
+      {Attribute(0xC0, 32, {0, 0, 0xFD, 0xE8, 0, 0, 0, 1, 0, 0, 0, 2}),
+       {"LARGE_COMMUNITY (12 bytes) - 0x0000FDE80000000100000002"}},
       {Attribute(0xC0, 8, {0xFD, 0xE8, 0, 1, 0xFF, 0xFF, 0xFF, 0x01}),
        {"Community  (4 bytes) - 65000:1", "Community  (4 bytes) - 65535:65281"}},
       {Attribute(0xC0, 8, {1, 2}), {}},
       {Attribute(0x80, 10, {10, 0, 0, 1, 10, 0, 0, 2}),
        {"Cluster Identifier (4 bytes) - 10.0.0.1", "Cluster Identifier (4 bytes) - 10.0.0.2"}},
       {Attribute(0x80, 9, {10, 0, 0, 9}), {"ORIGINATOR_ID (4 bytes) - 0x0A000009"}},
-      {Attribute(0x90, 14, {1, 2, 3}), {"Unknown (3 bytes) - 0x010203"}},
-      {Attribute(0x90, 11, long40),
+      {Attribute(0x90, 19, {1, 2, 3}), {"Unknown (3 bytes) - 0x010203"}},
+      {Attribute(0x90, 14, long40),
        {"MP_REACH_NLRI (40 bytes) - 0x" +
         std::string("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F") + "..."}},
-      {Attribute(0x80, 13, Bytes(32, 0xEE)),
+      {Attribute(0x80, 16, Bytes(32, 0xEE)),
        {"EXTENDED_COMMUNITIES (32 bytes) - 0x" + std::string(64, 'E') + "..."}},
-      {Attribute(0x80, 13, Bytes(31, 0xEE)),
+      {Attribute(0x80, 16, Bytes(31, 0xEE)),
        {"EXTENDED_COMMUNITIES (31 bytes) - 0x" + std::string(62, 'E')}},
   };
   for (const auto& k : cases) {
@@ -167,18 +175,121 @@ TEST_F(BGP, AttributeHeaders) {
 
 TEST_F(BGP, WithdrawnRoutes) {
   Lines(BGPTree, Message(2, UpdateBody({16, 10, 30, 0, 17, 10, 31, 128, 32, 1, 2, 3, 4}, {}, {})));
-  EXPECT_EQ(ChildTexts(Find("Withdrawn Routes")),
-            (std::vector<std::string>{"10.30.0.0", "0.0.0.0", "10.31.128.0", "1.2.3.4"}));
-  EXPECT_EQ(Find("10.31.128.0")->Length, 4u);
+  EXPECT_EQ(
+      ChildTexts(Find("Withdrawn Routes")),
+      (std::vector<std::string>{"10.30.0.0/16", "0.0.0.0/0", "10.31.128.0/17", "1.2.3.4/32"}));
+  EXPECT_EQ(Find("10.31.128.0/17")->Length, 4u);
   EXPECT_EQ(Text("Withdrawn"), "Withdrawn Routes (13 bytes)");
   EXPECT_FALSE(Has("Path Attributes"));
   EXPECT_FALSE(Has("Network Layer"));
   // A prefix longer than an address, or past its list, ends the list.
   Lines(BGPTree, Message(2, UpdateBody({}, {}, {8, 10, 33, 1, 2, 3, 4, 5, 8, 11})));
-  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
+  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0/8"});
   Lines(BGPTree, Message(2, UpdateBody({}, {}, {8, 10, 24, 11, 12})));
-  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0"});
+  EXPECT_EQ(ChildTexts(Find("Network Layer")), std::vector<std::string>{"10.0.0.0/8"});
   EXPECT_FALSE(c.Truncated);
+}
+
+// Without the session's OPENs, an AS_PATH's own lengths tell the size of
+// its AS numbers: two bytes when the path reads whole in them and names no
+// AS 0, else four when it reads whole in those.
+TEST_F(BGP, AsNumberSizeFromThePath) {
+  const struct {
+    Bytes path;
+    std::string value;
+  } cases[] = {
+      {{2, 2, 0xFD, 0xE9, 0xFD, 0xEA}, "Path Segment Value (4 bytes) - 65001 65002"},
+      {{2, 2, 0, 1, 0, 0, 0, 0, 0, 200}, "Path Segment Value (8 bytes) - 65536 200"},
+      {{2, 1, 0, 0, 0, 200}, "Path Segment Value (4 bytes) - 200"},
+      {{2, 1, 0xFA, 0x56, 0xEA, 0x01}, "Path Segment Value (4 bytes) - 4200000001"},
+      // Both read whole, the two-byte reading names AS 0.
+      {{2, 2, 0, 0, 0xFD, 0xE8, 2, 1, 0, 7}, "Path Segment Value (8 bytes) - 65000 33619975"},
+      {{2, 1, 0x5B, 0xA0, 1, 1, 0, 200}, "Path Segment Value (2 bytes) - 23456"},
+  };
+  for (const auto& k : cases) {
+    Lines(BGPTree, Message(2, UpdateBody({}, Attribute(0x40, 2, k.path), {})));
+    EXPECT_EQ(Text("Path Segment Value"), k.value);
+    EXPECT_FALSE(c.Truncated);
+  }
+}
+
+// An OPEN's optional parameters and the capabilities in them.
+TEST_F(BGP, OpenCapabilities) {
+  const Bytes capabilities = {1,    4,    0, 2, 0, 1,    2,  0, 65, 4, 0, 1, 0,   0, 64,  6,
+                              0x80, 0x78, 0, 1, 1, 0x80, 69, 4, 0,  1, 1, 3, 200, 1, 0xAB};
+  const Bytes open = Message(1, Concat({FrameBuilder()
+                                            .u8(4)
+                                            .be16(23456)
+                                            .be16(90)
+                                            .ipv4("10.255.0.1")
+                                            .u8(static_cast<uint8_t>(2 + capabilities.size()))
+                                            .u8(2)
+                                            .u8(static_cast<uint8_t>(capabilities.size())),
+                                        capabilities}));
+  Lines(BGPTree, open);
+  EXPECT_EQ(Text("My Autonomous System"), "My Autonomous System (2 bytes) - 23456 (AS_TRANS)");
+  EXPECT_EQ(Text("Parameter Type"), "Parameter Type (1 byte) - 2 (Capability)");
+  const DetailNode* parameter = Find("Optional Parameter: Capability");
+  ASSERT_NE(parameter, nullptr);
+  std::vector<std::string> titles;
+  for (const auto& k : parameter->Children) titles.push_back(k->Text);
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{
+                "Parameter Type (1 byte) - 2 (Capability)", "Parameter Length (1 byte) - 31",
+                "Multiprotocol Extensions Capability", "Route Refresh Capability",
+                "Four-octet AS Number Capability", "Graceful Restart Capability",
+                "ADD-PATH Capability", "Unknown Capability"}));
+  EXPECT_EQ(ChildTexts(Find("Multiprotocol Extensions Capability")),
+            (std::vector<std::string>{"Capability Code (1 byte) - 1 (Multiprotocol Extensions)",
+                                      "Capability Length (1 byte) - 4", "AFI (2 bytes) - 2 (IPv6)",
+                                      "Reserved (1 byte) - 0", "SAFI (1 byte) - 1 (Unicast)"}));
+  EXPECT_EQ(Text("AS Number"), "AS Number (4 bytes) - 65536");
+  EXPECT_EQ(Text("Restart Time"), "Restart Time (2 bytes) - 120 seconds");
+  EXPECT_EQ(Text("AFI/SAFI"), "AFI/SAFI (4 bytes) - IPv4 Unicast, Forwarding State preserved");
+  EXPECT_EQ(ChildTexts(Find("ADD-PATH Capability")).back(),
+            "AFI/SAFI (4 bytes) - IPv4 Unicast, Receive and Send");
+  EXPECT_EQ(Text("Capability Value"), "Capability Value (1 byte) - 0xAB");
+  EXPECT_FALSE(c.Truncated);
+  // A capability longer than its parameter is the last, shown to its header.
+  Bytes cut = open;
+  cut[19 + 10 + 2 + 1] = 40;
+  Lines(BGPTree, cut);
+  EXPECT_EQ(ChildTexts(Find("Multiprotocol Extensions Capability")).size(), 2u);
+}
+
+// The OPENs seen in the load tell the size of AS numbers in the session's
+// UPDATEs; the values are those the independent decoder reads.
+TEST(BgpCapture, FourOctetAsNumbers) {
+  CheckValueCapture(
+      "bgp.pcap",
+      {{1,
+        "Ethernet II/IPV4/TCP (ACK PSH)/BGP",
+        "BGP",
+        {"My Autonomous System (2 bytes) - 23456 (AS_TRANS)",
+         "Optional Parameter Length (1 byte) - 16", "AFI (2 bytes) - 1 (IPv4)",
+         "SAFI (1 byte) - 1 (Unicast)", "Route Refresh Capability", "AS Number (4 bytes) - 65536"}},
+       {2,
+        "Ethernet II/IPV4/TCP (ACK PSH)/BGP",
+        "BGP",
+        {"My Autonomous System (2 bytes) - 200", "Restart Time (2 bytes) - 120 seconds",
+         "AFI/SAFI (4 bytes) - IPv4 Unicast, Forwarding State preserved",
+         "AS Number (4 bytes) - 200"}},
+       {3,
+        "Ethernet II/IPV4/TCP (ACK PSH)/BGP",
+        "BGP",
+        {"10.31.128.0/17", "Path Segment Value (8 bytes) - 65536 200",
+         "Aggregator AS (4 bytes) - 65536", "Aggregator IP (4 bytes) - 10.255.0.1", "10.30.0.0/16",
+         "172.16.4.0/22"}},
+       {4,
+        "Ethernet II/IPV4/TCP (ACK PSH)/BGP",
+        "BGP",
+        {"Path Segment Value (8 bytes) - 4200000001 200", "10.40.0.0/24"}},
+       {5,
+        "Ethernet II/IPV4/TCP (ACK PSH)/BGP",
+        "BGP",
+        {"Path Segment Value (4 bytes) - 23456 200", "AS4_PATH",
+         "Path Segment Value (8 bytes) - 65536 200", "10.41.0.0/16"}}},
+      5);
 }
 
 TEST_F(BGP, Notifications) {

@@ -13,6 +13,7 @@
 #include "decode/context.h"
 #include "decode/protocol_ids.h"
 #include "output/grid.h"
+#include "protocols/capture_values.h"
 #include "protocols/link_protocol_packets.h"
 #include "support/decode_fixture.h"
 #include "support/packets.h"
@@ -93,6 +94,15 @@ std::vector<Case> Cases() {
        "Linux cooked/ARP", "Linux cooked/ARP Request - Who is 10.0.0.2", kLinkLinuxSll},
       {"link 228", IPv4Packet(0xFD, {}), "Raw IP/IPV4", "Raw IP/IPV4", kLinkIPv4},
       {"link 229", IPv6Packet(59, {}), "Raw IP/IPV6", "Raw IP/IPV6", kLinkIPv6},
+      // serial links
+      {"link 9", Concat({{0xFF, 0x03, 0x00, 0x21}, IPv4Packet(0xFD, {})}), "PPP/IPV4", "PPP/IPV4",
+       9},
+      {"link 50", Concat({{0xFF, 0x03, 0x00, 0x21}, IPv4Packet(0xFD, {})}), "PPP/IPV4", "PPP/IPV4",
+       50},
+      {"link 104", Concat({{0x0F, 0x00, 0x08, 0x00}, IPv4Packet(0xFD, {})}), "Cisco HDLC/IPV4",
+       "Cisco HDLC/IPV4", 104},
+      {"link 107", Concat({{0x18, 0x41, 0x03, 0xCC}, IPv4Packet(0xFD, {})}), "Frame Relay/IPV4",
+       "Frame Relay DLCI 100/IPV4", 107},
       {"link 276",
        Concat({FrameBuilder().be16(0x86DD).be16(0).be32(1).be16(1).u8(0).u8(6).mac(kA).zeros(2),
                IPv6Packet(59, {})}),
@@ -186,6 +196,8 @@ std::vector<Case> Cases() {
        "Ethernet II/IPV4/OSPF/LS Update"},
       {"v4 103", V4(103, kPimHello), "Ethernet/IPV4/PIM", "Ethernet II/IPV4/PIM/Hello"},
       {"v4 112", V4(112, kVrrp), "Ethernet/IPV4/VRRP", "Ethernet II/IPV4/VRRP Advertisement"},
+      {"igmp 14", V4(2, {0x14, 0x00, 0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 105}),
+       "Ethernet/IPV4/IGMP/PIM", "Ethernet II/IPV4/IGMP/PIMv1/Query"},
       // IP protocols over IPv6
       {"v6 1", V6(1, {8, 0, 0, 0, 0, 1, 0, 1}), "Ethernet/IPV6/ICMP",
        "Ethernet II/IPV6/Echo Request"},
@@ -207,7 +219,7 @@ std::vector<Case> Cases() {
       {"v6 89 unknown type", V6(89, {2, 9, 0, 0}), "Ethernet/IPV6/OSPF",
        "Ethernet II/IPV6/Unknown"},
       {"v6 103", V6(103, kPimHello), "Ethernet/IPV6/PIM", "Ethernet II/IPV6/Hello"},
-      {"v6 112", V6(112, kVrrp), "Ethernet/IPV6", "Ethernet II/IPV6"},  // not over IPv6
+      {"v6 112", V6(112, kVrrp), "Ethernet/IPV6/VRRP", "Ethernet II/IPV6/VRRP Advertisement"},
       // PPP protocols, in PPP frames behind their EtherType
       {"ppp 0021", Ether(0x880B, Concat({{0x21}, IPv4Packet(0xFD, {})})), "Ethernet/PPP/IPV4",
        "Ethernet II/PPP/IPV4"},
@@ -250,7 +262,7 @@ std::vector<Case> Cases() {
       {DecodeHTTP, 80, "TCP/HTTP", "UDP/HTTP"},
       {DecodeNetbios, 137, "TCP/NBSS", "UDP/NBNS"},
       {DecodeNTP, 123, "TCP", "UDP/NTP"},
-      {DecodeRADIUS, 1812, "TCP", "UDP"},
+      {DecodeRADIUS, 1812, "TCP", "UDP/RADIUS"},
       {DecodeRIP, 520, "TCP", "UDP/RIP"},
       {DecodeRIPng, 521, "TCP", "UDP/RIPng"},
       {DecodeSNMP, 161, "TCP", "UDP/SNMP"},
@@ -323,10 +335,9 @@ std::vector<Case> Cases() {
   k.push_back({"udp code 10 response",
                V6(17, UDPDatagram(521, 521, Concat({{2, 1, 0, 0}, Bytes(20, 0)}))),
                "Ethernet/IPV6/UDP/RIPng", "Ethernet II/IPV6/UDP/RIPng/Response"});
-  // RADIUS has a tree only: UDP's Description.
   const Bytes radius = FrameBuilder().u8(1).u8(1).be16(20).zeros(16);
-  k.push_back({"udp code 8 access-request", Udp(1812, radius), "Ethernet/IPV4/UDP",
-               "Ethernet II/IPV4/UDP"});
+  k.push_back({"udp code 8 access-request", Udp(1812, radius), "Ethernet/IPV4/UDP/RADIUS",
+               "Ethernet II/IPV4/UDP/RADIUS"});
   const Bytes snmpGet = {0x30, 0x19, 0x02, 0x01, 0x00, 0x04, 0x06, 'p',  'u',  'b',
                          'l',  'i',  'c',  0xA0, 0x0C, 0x02, 0x01, 0x01, 0x02, 0x01,
                          0x00, 0x02, 0x01, 0x00, 0x30, 0x00, 0x00, 0x00};
@@ -368,6 +379,47 @@ std::vector<Case> Cases() {
                "Ethernet/IPV4/UDP/SSDP", "Ethernet II/IPV4/UDP/SSDP"});
   k.push_back({"tcp code 22 greeting", tcp(25, text("220 mail.example.net ESMTP\r\n")),
                "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
+  // After the server's 220 to STARTTLS, the session is TLS's.
+  const Bytes hello = {0x16, 0x03, 0x01, 0x00, 0x04, 0x01, 0x00, 0x00, 0x00};
+  k.push_back({"tcp code 22 starttls", tcp(25, text("STARTTLS\r\n")), "Ethernet/IPV4/TCP/SMTP",
+               "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command STARTTLS"});
+  k.push_back(
+      {"tcp code 22 ready",
+       Ether(0x0800, IPv4Packet(6, Concat({TCPHeader(25, 40000, 0x18), text("220 Go ahead\r\n")}),
+                                "10.0.0.2", "10.0.0.1")),
+       "Ethernet/IPV4/TCP/SMTP", "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220"});
+  k.push_back({"claim tcp 18", tcp(25, hello), "Ethernet/IPV4/TCP/TLS",
+               "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello"});
+  // A payload that proves its protocol, on ports that name none.
+  auto other = [](const Bytes& message) {
+    return V4(6, Concat({TCPHeader(40000, 40001, 0x18), message}));
+  };
+  const struct {
+    const char* signature;
+    Bytes message;
+    const char* stack;
+  } proofs[] = {
+      {"1603", hello, "TLS"},
+      {"1703", {0x17, 0x03, 0x03, 0x00, 0x02, 0xAB, 0xCD}, "TLS"},
+      {"1503", {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28}, "TLS"},
+      {"1403", {0x14, 0x03, 0x03, 0x00, 0x01, 0x01}, "TLS"},
+      {"47455420", text("GET /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"504F535420", text("POST /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"4845414420", text("HEAD /a HTTP/1.0\r\n\r\n"), "HTTP"},
+      {"50555420", text("PUT /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"44454C45544520", text("DELETE /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"4F5054494F4E5320", text("OPTIONS * HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"504154434820", text("PATCH /a HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"434F4E4E45435420", text("CONNECT a:443 HTTP/1.1\r\n\r\n"), "HTTP"},
+      {"485454502F312E", text("HTTP/1.1 200 OK\r\n\r\n"), "HTTP"},
+      {"5353482D", text("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"), "SSH"},
+  };
+  for (const auto& p : proofs)
+    k.push_back({std::string("signature ") + p.signature, other(p.message),
+                 std::string("Ethernet/IPV4/TCP/") + p.stack, ""});
+  // Not proof: no HTTP version at the line's end, a record length of 0.
+  k.push_back({"no proof", other(text("GET me a coffee\r\n")), "Ethernet/IPV4/TCP", ""});
+  k.push_back({"no proof either", other({0x16, 0x03, 0x01, 0x00, 0x00}), "Ethernet/IPV4/TCP", ""});
   const Bytes invite = text("INVITE sip:b@example.net SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
   k.push_back({"udp code 21 invite", Udp(5060, invite), "Ethernet/IPV4/UDP/SIP",
                "Ethernet II/IPV4/UDP/SIP INVITE"});
@@ -462,6 +514,8 @@ TEST(DispatchTables, EveryEntryHasACase) {
   }
   for (const auto& e : PppProtocolTable())
     EXPECT_TRUE(names.count("ppp " + hex(e.Protocol, 4))) << hex(e.Protocol, 4);
+  for (const auto& e : IgmpTypeTable())
+    EXPECT_TRUE(names.count("igmp " + hex(e.Type, 2))) << hex(e.Type, 2);
   for (const auto& e : SignatureTable()) {
     std::string name = "signature ";
     for (char ch : e.Signature) name += hex(static_cast<uint8_t>(ch), 2);
@@ -482,6 +536,9 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
       {"Linux cooked", TreeImage::Link},
       {"Raw IP", TreeImage::Link},
       {"Loopback", TreeImage::Link},
+      {"PPP - Serial Link", TreeImage::Link},
+      {"Cisco HDLC", TreeImage::Link},
+      {"Frame Relay", TreeImage::Link},
       {"Inter-Switch Link", TreeImage::Protocol},
       {"Cisco Discovery Protocol", TreeImage::Protocol},
       {"VLAN Trunk Protocol", TreeImage::Protocol},
@@ -529,18 +586,18 @@ TEST(DispatchTables, TopLevelLinesCarryTheirPictures) {
 // and new ones are only appended.
 TEST(ProtocolIds, KeepTheirNumbers) {
   const std::vector<std::string> names = {
-      "802.1q",   "AH",       "ARP",     "BGP",      "CDP",     "CGMP",     "DHCP",
-      "DNS",      "DLSw",     "DTP",     "EAP",      "EIGRP",   "ESP",      "GRE",
-      "GVRP",     "HSRP",     "HTTP",    "ICMP",     "ICMPV6",  "IGMP",     "IPV4",
-      "IPV6",     "IPX",      "IPX-RIP", "ISAKMP",   "iSCSI",   "IS-IS",    "ISL",
-      "LLDP",     "Loopback", "MPLS",    "NBDG",     "NBNS",    "NBSS",     "Netbios",
-      "NTP",      "OSPF",     "PPP",     "PPP CBCP", "PPP CCP", "PPP Comp", "PPP CHAP",
-      "PPP IPCP", "PPP LCP",  "PPPoE",   "PPTP",     "PIM",     "RIP",      "RADIUS",
-      "RIPng",    "RSVP",     "RTP",     "RTSP",     "SAP",     "SIP",      "SMB",
-      "SMTP",     "SNA",      "SNMP",    "Socks",    "SSDP",    "SSLv2",    "SSLv3",
-      "STP",      "TACACS",   "TACACS+", "TCP",      "Telnet",  "TFTP",     "TLS",
-      "UDP",      "Unknown",  "VRRP",    "VTP",      "XTACACS", "Ethernet", "Linux cooked",
-      "Raw IP",   "Loopback"};
+      "802.1q",   "AH",       "ARP",        "BGP",         "CDP",     "CGMP",     "DHCP",
+      "DNS",      "DLSw",     "DTP",        "EAP",         "EIGRP",   "ESP",      "GRE",
+      "GVRP",     "HSRP",     "HTTP",       "ICMP",        "ICMPV6",  "IGMP",     "IPV4",
+      "IPV6",     "IPX",      "IPX-RIP",    "ISAKMP",      "iSCSI",   "IS-IS",    "ISL",
+      "LLDP",     "Loopback", "MPLS",       "NBDG",        "NBNS",    "NBSS",     "Netbios",
+      "NTP",      "OSPF",     "PPP",        "PPP CBCP",    "PPP CCP", "PPP Comp", "PPP CHAP",
+      "PPP IPCP", "PPP LCP",  "PPPoE",      "PPTP",        "PIM",     "RIP",      "RADIUS",
+      "RIPng",    "RSVP",     "RTP",        "RTSP",        "SAP",     "SIP",      "SMB",
+      "SMTP",     "SNA",      "SNMP",       "Socks",       "SSDP",    "SSLv2",    "SSLv3",
+      "STP",      "TACACS",   "TACACS+",    "TCP",         "Telnet",  "TFTP",     "TLS",
+      "UDP",      "Unknown",  "VRRP",       "VTP",         "XTACACS", "Ethernet", "Linux cooked",
+      "Raw IP",   "Loopback", "Cisco HDLC", "Frame Relay", "SLARP"};
   ASSERT_GE(kFixedProtocolCount, names.size());
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(kFixedProtocolNames[i + 1], names[i]) << i + 1;
@@ -550,7 +607,32 @@ TEST(ProtocolIds, KeepTheirNumbers) {
   EXPECT_EQ(ProtoLinuxCooked, 77);
   EXPECT_EQ(ProtoRawIP, 78);
   EXPECT_EQ(ProtoBSDLoopback, 79);
-  EXPECT_EQ(kFixedProtocolCount, 79);
+  EXPECT_EQ(ProtoCiscoHDLC, 80);
+  EXPECT_EQ(ProtoFrameRelay, 81);
+  EXPECT_EQ(ProtoSLARP, 82);
+  EXPECT_EQ(kFixedProtocolCount, 82);
+}
+
+// Today's well-known ports, and payloads that prove their protocol on ports
+// that name none; the independent decoder finds the same protocols.
+TEST(PortsAndSignatures, TodaysTraffic) {
+  const std::string tls = "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello";
+  CheckValueCapture(
+      "ports.pcap",
+      {{1, tls, "TLS", {"Destination port (2 bytes) - 8443 (HTTPS-alt)"}},
+       {2, tls, "TLS", {"Destination port (2 bytes) - 853 (DNS over TLS)"}},
+       {3, tls, "TLS", {"Destination port (2 bytes) - 993 (IMAPS)"}},
+       {4, "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command EHLO", "SMTP", {}},
+       {5, "Ethernet II/IPV4/TCP (ACK PSH)/RTSP", "RTSP", {}},
+       {6, tls, "TLS", {"Server Name (15 bytes) - www.example.org"}},
+       {7, "Ethernet II/IPV4/TCP (ACK PSH)/HTTP", "HTTP", {}},
+       {8,
+        "Ethernet II/IPV4/TCP (ACK PSH)/SSH SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3",
+        "SSH",
+        {"Protocol (40 bytes) - SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3",
+         "Protocol Version (3 bytes) - 2.0", "Software Version (13 bytes) - OpenSSH_9.2p1",
+         "Comments (16 bytes) - Debian-2+deb12u3"}}},
+      8);
 }
 
 }  // namespace

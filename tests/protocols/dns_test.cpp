@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/domain_name.h"
+#include "protocols/capture_values.h"
 #include "protocols/transport_fixture.h"
 
 namespace kestle::test {
@@ -253,7 +254,8 @@ TEST_F(DNS, ResponseCodesAndOpcodesInFlags) {
   } cases[] = {
       {0x8183, "Flags : 0x8183 (Standard response, name error)"},
       {0x818A, "Flags : 0x818A (Standard response, NOTZONE)"},
-      {0x818B, "Flags : 0x818B (Standard response)"},
+      {0x818B, "Flags : 0x818B (Standard response, DSOTYPENI)"},
+      {0x818C, "Flags : 0x818C (Standard response)"},
       {0x8800, "Flags : 0x8800 (Inverse response, no error)"},
       {0x1000, "Flags : 0x1000 (query)"},
   };
@@ -262,7 +264,9 @@ TEST_F(DNS, ResponseCodesAndOpcodesInFlags) {
     EXPECT_EQ(Find("Flags : ")->Text, k.line);
   }
   Tree(OverUDP(Message(0x818B, {0, 0, 0, 0}, {})));
-  EXPECT_EQ(Find(".... .... .... 1011")->Text, ".... .... .... 1011 = Reserved");
+  EXPECT_EQ(Find(".... .... .... 1011")->Text, ".... .... .... 1011 = DSOTYPENI");
+  Tree(OverUDP(Message(0x818C, {0, 0, 0, 0}, {})));
+  EXPECT_EQ(Find(".... .... .... 1100")->Text, ".... .... .... 1100 = Reserved");
   Tree(OverUDP(Message(0x1000, {0, 0, 0, 0}, {})));
   EXPECT_EQ(Find(".001 0")->Text, ".001 0... .... .... = Server status request");
 }
@@ -334,6 +338,63 @@ TEST_F(DNS, MalformedMessages) {
   Tree(OverUDP(Message(0x8180, {0, 1, 0, 1}, Record(kWww, kA, {1}, 1, 1, 0xFFFF))));
   EXPECT_EQ(Find("www.example.org: type A"), nullptr);
   EXPECT_EQ(Exact("Additional records"), nullptr);
+}
+
+// The record types of today's zones, EDNS0 and a named response code; the
+// values are those the independent decoder reads.
+TEST(DnsCapture, TodaysRecords) {
+  CheckValueCapture("dns.pcap",
+                    {{1,
+                      "Ethernet II/IPV4/UDP/DNS/Response",
+                      "DNS",
+                      {"Text (12 bytes) - v=spf1 -all",
+                       "Text (14 bytes) - second string",
+                       "Priority (2 bytes) - 10",
+                       "Weight (2 bytes) - 60",
+                       "Port (2 bytes) - 5060",
+                       "Target (17 bytes) - sip.example.org",
+                       "Order (2 bytes) - 100",
+                       "Preference (2 bytes) - 10",
+                       "Flags (2 bytes) - S",
+                       "Service (8 bytes) - SIP+D2T",
+                       "Regex (1 byte) - ",
+                       "Replacement (23 bytes) - _sip._tcp.example.org",
+                       "Tag (5 bytes) - issue",
+                       "Value (15 bytes) - letsencrypt.org",
+                       "SvcPriority (2 bytes) - 1",
+                       "TargetName (1 byte) - <Root>",
+                       "SvcParam: alpn (10 bytes) - h2,h3",
+                       "SvcParam: ipv4hint (8 bytes) - 93.184.216.34",
+                       "SvcParam: ipv6hint (20 bytes) - 2606:2800:220:1::248",
+                       "Key Tag (2 bytes) - 31589",
+                       "Algorithm (1 byte) - 8 (RSA/SHA-256)",
+                       "Digest Type (1 byte) - 2 (SHA-256)",
+                       "Flags (2 bytes) - 0x0101 (Zone Key Secure Entry Point)",
+                       "Protocol (1 byte) - 3",
+                       "Algorithm (1 byte) - 13 (ECDSA Curve P-256 with SHA-256)",
+                       "Type Covered (2 bytes) - A",
+                       "Labels (1 byte) - 2",
+                       "Original TTL (4 bytes) - 3600",
+                       "Signature Expiration (4 bytes) - 2021-04-13 08:00:00 UTC",
+                       "Signature Inception (4 bytes) - 2021-03-14 08:00:00 UTC",
+                       "Signer's Name (13 bytes) - example.org",
+                       "Next Domain Name (17 bytes) - www.example.org",
+                       "Types (8 bytes) - A NS SOA MX TXT AAAA RRSIG NSEC",
+                       "UDP Payload Size (2 bytes) - 1232",
+                       "EDNS0 Version (1 byte) - 0",
+                       "Z (2 bytes) - 0x8000 (DO: accepts DNSSEC)",
+                       "Option: COOKIE",
+                       "Client Cookie (8 bytes) - 0x0001020304050607",
+                       "Server Cookie (8 bytes) - 0x2021222324252627",
+                       "Option: CLIENT_SUBNET",
+                       "Family (2 bytes) - 1 (IPv4)",
+                       "Source Netmask (1 byte) - 24",
+                       "Client Subnet (3 bytes) - 192.0.2.0"}},
+                     {2,
+                      "Ethernet II/IPV4/UDP/DNS/Response name error",
+                      "DNS",
+                      {".... .... .... 0011 = name error"}}},
+                    2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "decode/text.h"
 #include "output/grid.h"
+#include "protocols/capture_values.h"
 #include "protocols/transport_fixture.h"
 
 namespace kestle::test {
@@ -135,17 +136,17 @@ TEST_F(IPv4, DiffServOrTypeOfService) {
        0xB8,
        {"  Differentiated Services Field DSCP=0x2E (Expedited Forwarding) ECN=0x00",
         "    Differentiated Services Code Point - 0x2E (Expedited Forwarding)",
-        "    Explicit Congestion Notification (1 byte) - 0x00"}},
+        "    Explicit Congestion Notification (1 byte) - 0x00 (Not-ECT)"}},
       {true,
        0x29,
        {"  Differentiated Services Field DSCP=0x0A (Assured Forwarding 11) ECN=0x01",
         "    Differentiated Services Code Point - 0x0A (Assured Forwarding 11)",
-        "    Explicit Congestion Notification (1 byte) - 0x01"}},
+        "    Explicit Congestion Notification (1 byte) - 0x01 (ECT(1))"}},
       {true,
        0x06,
        {"  Differentiated Services Field DSCP=0x01 (Unknown) ECN=0x02",
         "    Differentiated Services Code Point - 0x01 (Unknown)",
-        "    Explicit Congestion Notification (1 byte) - 0x02"}},
+        "    Explicit Congestion Notification (1 byte) - 0x02 (ECT(0))"}},
       {false, 0xB8, {"  Type of Service (1 byte) - 0xB8", "  Total Length (2 bytes) - 20"}},
   };
   for (const auto& k : cases) {
@@ -393,6 +394,21 @@ TEST_F(IPv4, ArbitraryBytesStayInBounds) {
     tree.Walk(
         [&](const DetailNode& n, int) { ASSERT_LE(n.Offset + n.Length, frame.size()) << n.Text; });
   }
+}
+
+// A packet captured before the network card segmented it has Total Length
+// 0: the rest of the frame is the packet (2,039 bytes, as the independent
+// decoder takes it), and what it carries is decoded.
+TEST(Ipv4Capture, TotalLengthZeroTakesTheFrame) {
+  CheckValueCapture("offload.pcap",
+                    {{1,
+                      "Ethernet II/IPV4/TCP (ACK PSH)/HTTP",
+                      "HTTP",
+                      {"Total Length (2 bytes) - 0",
+                       "Length Taken from the Frame (2 bytes) - 2039 (Total Length 0: "
+                       "segmentation offload)",
+                       "Source port (2 bytes) - 50123 (Unknown)"}}},
+                    1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -273,6 +274,25 @@ TEST_F(ISAKMP, MalformedVariantsEndCleanly) {
       Summary(ISAKMPSummary, m);
       Lines(ISAKMPTree, m);
     }
+}
+
+// Version 2's exchange and payload names, its flags and critical bits.
+TEST(IsakmpCapture, Version2Names) {
+  CheckValueCapture(
+      "ikev2.pcap",
+      {{1,
+        "Ethernet II/IPV4/UDP/ISAKMP IKE_SA_INIT",
+        "ISAKMP",
+        {"Version (1 byte) - 2.0", "Exchange Type (1 byte) - 34 IKE_SA_INIT",
+         "Next Payload (1 byte) - 33 Security Association", "Payload: Security Association",
+         "Next Payload (1 byte) - 34 Key Exchange", "Critical (1 byte) - No",
+         "Payload: Key Exchange", "Payload: Nonce", "Payload: Notify"}},
+       {2,
+        "Ethernet II/IPV4/UDP/ISAKMP IKE_AUTH",
+        "ISAKMP",
+        {"Exchange Type (1 byte) - 35 IKE_AUTH", "Payload: Encrypted and Authenticated",
+         "Next Payload (1 byte) - 35 Identification - Initiator", "Encrypted Data (64 bytes)"}}},
+      2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "protocols/capture_values.h"
 #include "support/decode_fixture.h"
 #include "support/expected.h"
 #include "support/layer_fixture.h"
@@ -90,6 +91,45 @@ TEST(MixedCaptureLinkProtocols, FieldValues) {
   EXPECT_TRUE(has(232, "SAP Reply Server Name: NW-PRINTQ"));
   EXPECT_TRUE(has(232, "Server Socket (2 bytes) - 0x8060 (Unknown)"));
   EXPECT_TRUE(has(233, "Route Network: FFFFFFFF Hops: 65535 Ticks 65535"));
+}
+
+// Captures of serial links between routers, one link type each: Cisco
+// HDLC, PPP with and without HDLC-like framing, Frame Relay. The values are
+// those the independent decoder reads.
+TEST(SerialLinkCaptures, OpenAndDecode) {
+  CheckValueCapture(
+      "cisco-hdlc.pcap",
+      {{1,
+        "Cisco HDLC/SLARP Keepalive",
+        "SLARP",
+        {"Address (1 byte) - 0x8F (Multicast)", "Control (1 byte) - 0x00",
+         "Protocol (2 bytes) - 0x8035 SLARP", "Code (4 bytes) - 2 (Keepalive)",
+         "Outgoing Sequence Number (4 bytes) - 100", "Returned Sequence Number (4 bytes) - 99",
+         "Reliability (2 bytes) - 0xFFFF"}},
+       {2, "Cisco HDLC/IPV4/OSPF/Hello", "OSPF", {"Router ID (4 bytes) - 10.255.0.1"}},
+       {3, "Cisco HDLC/IPV4/ICMP/Echo Request", "ICMP", {"Address (1 byte) - 0x0F (Unicast)"}}},
+      3);
+  CheckValueCapture(
+      "ppp.pcap",
+      {{1, "PPP/LCP Configure-Request", "PPP LCP", {}},
+       {2, "PPP/IPV4/ICMP/Echo Request", "ICMP", {"Protocol (2 bytes) - 0x0021 Internet Protocol"}},
+       {3, "PPP/IPV4/ICMP/Echo Request", "ICMP", {}}},
+      3);
+  CheckValueCapture("ppp-hdlc.pcap", {{1, "PPP/IPV4/ICMP/Echo Request", "ICMP", {}}}, 1);
+  CheckValueCapture(
+      "frame-relay.pcap",
+      {{1,
+        "Frame Relay DLCI 100/IPV4/ICMP/Echo Request",
+        "ICMP",
+        {"DLCI (2 bytes) - 100", "FECN (1 bit) - Not set", "NLPID (1 byte) - 0xCC (IP)"}},
+       {2,
+        "Frame Relay DLCI 100/IPV4/ICMP/Echo Request",
+        "ICMP",
+        {"FECN (1 bit) - Set", "BECN (1 bit) - Set", "DE (1 bit) - Set",
+         "NLPID (1 byte) - 0x80 (SNAP)", "PID (2 bytes) - 0x0800"}},
+       {3, "Frame Relay DLCI 100/IPV4/OSPF/Hello", "OSPF", {"Protocol (2 bytes) - 0x0800 IPv4"}},
+       {4, "Frame Relay DLCI 0/Q.933", "Unknown", {"NLPID (1 byte) - 0x08 (Q.933)"}}},
+      4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -68,7 +69,10 @@ TEST_F(LLDP, IdentifierSubtypes) {
     std::string title;
   } cases[] = {
       {Tlv(1, {5, 1, 192, 168, 10, 250}), "TLV : Chassis ID : Network Address : 192.168.10.250"},
-      {Tlv(1, {7, 'a', 'b'}), "TLV : Chassis ID : Locally Assigned : 0x6162"},
+      {Tlv(1, {7, 'a', 'b'}), "TLV : Chassis ID : Locally Assigned : ab"},
+      {Tlv(1, {6, 'e', 't', 'h', '0'}), "TLV : Chassis ID : Interface Name : eth0"},
+      {Tlv(2, {1, 'u', 'p'}), "TLV : Port ID : Interface Alias : up"},
+      {Tlv(2, {6, 'a', 'b'}), "TLV : Port ID : Agent Circuit ID : 0x6162"},
       {Tlv(2, {3, 0, 1, 2, 3, 4, 5}), "TLV : Port ID : MAC Address : 00:01:02:03:04:05"},
       {Tlv(2, {4, 9, 1, 2}), "TLV : Port ID : Network Address : 0x0102"},
       {Tlv(1, {4, 0, 1, 2}), "TLV : Chassis ID : MAC Address : 0x000102"},
@@ -171,6 +175,19 @@ TEST_F(LLDP, MalformedVariantsEndCleanly) {
     Summary(LLDPSummary, m);
     Lines(LLDPTree, m);
   }
+}
+
+// Identifiers of the text subtypes are text.
+TEST(LldpCapture, TextIdentifiers) {
+  CheckValueCapture(
+      "lldp.pcap",
+      {{1,
+        "Ethernet II/LLDP",
+        "LLDP",
+        {"Chassis ID (9 bytes) - sw-core-1", "Port ID (21 bytes) - GigabitEthernet1/0/24"}},
+       {2, "Ethernet II/LLDP", "LLDP", {"Port ID (14 bytes) - uplink to core"}},
+       {3, "Ethernet II/LLDP", "LLDP", {"Chassis ID (4 bytes) - eth0", "Port ID (2 bytes) - 24"}}},
+      3);
 }
 
 }  // namespace

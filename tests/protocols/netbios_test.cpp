@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "protocols/capture_values.h"
 #include "protocols/link.h"
 #include "protocols/transport_fixture.h"
 
@@ -343,6 +344,31 @@ TEST_F(Netbios, FramesInLlc) {
   EXPECT_EQ(Find("Command")->Text, "Command (1 byte) - 0x16 Data Only Last");
   ASSERT_NE(Find("Server Message Block"), nullptr);
   EXPECT_EQ(Find("Server Message Block")->Offset, 17u + 14);
+}
+
+// 802.2 type 2 frames: the control field of an I- or S-frame is two bytes
+// (the first low), so the NetBIOS header and the SMB after it start one
+// byte later than behind a UI frame's.
+TEST(NetbiosCapture, FramesInLlcTypeTwo) {
+  CheckValueCapture(
+      "netbeui.pcap",
+      {{1,
+        "802.3/Netbios/SMB/SmbNegotiate",
+        "SMB",
+        {"Logical Link Control (4 bytes)", "Control (2 bytes) - 0x060A",
+         "Frame Type (1 byte) - Information", "N(S) (1 byte) - 5", "N(R) (1 byte) - 3",
+         "Length (2 bytes) - 14", "Command (1 byte) - 0x16 Data Only Last"}},
+       {2,
+        "802.3/Netbios",
+        "Netbios",
+        {"Logical Link Control (3 bytes)", "Control (1 byte) - 0x03", "Length (2 bytes) - 44",
+         "Command (1 byte) - 0x0A Name Query"}},
+       {3,
+        "802.3/Netbios",
+        "Netbios",
+        {"Control (2 bytes) - 0x0901", "Frame Type (1 byte) - Supervisory, Receive Ready",
+         "N(R) (1 byte) - 4"}}},
+      3);
 }
 
 // Malformed messages of each service end cleanly, every line inside its

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -89,7 +90,8 @@ TEST_F(PIM, HelloOptionValues) {
       {Option(2, FrameBuilder().be16(0x8000 | 500).be16(2500)),
        "Option: LAN Prune Delay (500,2500)"},
       {Option(21, {1, 60, 0, 0}), "Option: State refresh capable (Interval=60)"},
-      {Option(19, FrameBuilder().be32(1)), "Option: DR Priority ()"},
+      {Option(19, FrameBuilder().be32(1)), "Option: DR Priority (1)"},
+      {Option(19, FrameBuilder().be16(1)), "Option: DR Priority ()"},  // too short
       {Option(99, {1, 2}), "Option: Unknown ()"},
       {Option(1, {105}), "Option: Hold Time ()"},  // too short for its value
   };
@@ -202,8 +204,11 @@ TEST_F(PIM, RegisterAndRegisterStop) {
 TEST_F(PIM, OnlyVersion2HasATree) {
   EXPECT_TRUE(Lines(PIMTree, {0x13, 0, 0, 0, 1, 0, 0, 0}).empty());
   EXPECT_TRUE(Lines(PIMTree, {0x20, 0, 0}).empty());
-  // Bootstrap and later types: the body item only; type 9 and above none.
-  EXPECT_EQ(Lines(PIMTree, Concat({Header(4), Bytes(8, 0)})).back(), "  4+8 Bootstrap");
+  // Assert, Graft, Graft-Ack: the body item only; type 9 and above none. A
+  // Bootstrap whose BSR has no known address family ends after its fields.
+  EXPECT_EQ(Lines(PIMTree, Concat({Header(5), Bytes(8, 0)})).back(), "  4+8 Assert");
+  EXPECT_EQ(Lines(PIMTree, Concat({Header(4), Bytes(8, 0)})).back(),
+            "    7+1 BSR Priority (1 byte) - 0");
   EXPECT_EQ(Lines(PIMTree, Concat({Header(9), Bytes(8, 0)})).size(), 5u);
 }
 
@@ -216,6 +221,55 @@ TEST_F(PIM, MalformedVariantsEndCleanly) {
       Summary(PIMSummary, m);
       Lines(PIMTree, m);
     }
+}
+
+// The values the independent decoder reads: a Hello's DR Priority, IPv6
+// addresses, Bootstrap and Candidate-RP-Advertisement bodies, and version 1
+// in IGMP.
+TEST(PimCapture, TodaysMessages) {
+  CheckValueCapture(
+      "pim.pcap",
+      {{1,
+        "Ethernet II/IPV4/PIM/Hello",
+        "PIM",
+        {"Option: Hold Time (105)", "Option: DR Priority (200)", "DR Priority (4 bytes) - 200",
+         "Generation ID (4 bytes) - 0x1A2B3C4D"}},
+       {2,
+        "Ethernet II/IPV6/Hello",
+        "PIM",
+        {"DR Priority (4 bytes) - 1", "Option: Address List (2001:DB8:10::253)"}},
+       {3,
+        "Ethernet II/IPV6/Join-Prune",
+        "PIM",
+        {"Upstream Neighbor FE80::21F:6CFF:FE11:2 (Link-Local Unicast)",
+         "Addr Family (1 byte) - 2 (IPv6)", "Group 1 FF3E::8000:1 (Multicast)",
+         "Mask Length (1 byte) - 128", "Join 1 2001:DB8:20::5",
+         "Join 1 (16 bytes) - 2001:DB8:20::5", "Holdtime (2 bytes) - 210"}},
+       {4,
+        "Ethernet II/IPV4/PIM/Bootstrap",
+        "PIM",
+        {"Fragment Tag (2 bytes) - 0x1234", "Hash Mask Length (1 byte) - 30",
+         "BSR Priority (1 byte) - 64", "BSR 10.255.0.1", "Group 1 224.0.0.0",
+         "Mask Length (1 byte) - 4", "RP Count (1 byte) - 1", "Frag RP Count (1 byte) - 1",
+         "RP 1 10.255.0.2", "Holdtime (2 bytes) - 150", "Priority (1 byte) - 10"}},
+       {5,
+        "Ethernet II/IPV4/PIM/Candidate-RP-Advertisement",
+        "PIM",
+        {"Prefix Count (1 byte) - 2", "Priority (1 byte) - 192", "Holdtime (2 bytes) - 150",
+         "RP 10.255.0.2", "Group 1 239.1.0.0", "Group 2 239.2.0.0", "Mask Length (1 byte) - 16"}},
+       {6,
+        "Ethernet II/IPV4/IGMP/PIMv1/Query",
+        "PIM",
+        {"Protocol Independent Multicast (PIM) Version 1", "IGMP Type (1 byte) - 0x14 (PIMv1)",
+         "Type (1 byte) - Query (0)", "Checksum (2 bytes) - 0xCB96", "Version (1 byte) - 1",
+         "Mode (1 byte) - 1 (Sparse)", "Holdtime (2 bytes) - 105"}},
+       {7,
+        "Ethernet II/IPV4/IGMP/PIMv1/RP-Reachable",
+        "PIM",
+        {"Type (1 byte) - RP-Reachable (4)", "Group Address (4 bytes) - 239.1.2.3",
+         "Group Mask (4 bytes) - 255.255.255.255", "RP Address (4 bytes) - 10.255.0.2",
+         "Holdtime (2 bytes) - 270"}}},
+      7);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/environment.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -67,7 +68,7 @@ TEST_F(RADIUS, AttributeValues) {
       {Attribute(4, {10, 0, 0}), "Attribute Type=NAS-IP-Address,Len=5,Value="},
       {Attribute(2, Chars("secret")), "Attribute Type=User-Password,Len=8,Value=0x736563726574"},
       {Attribute(24, {}), "Attribute Type=State,Len=2,Value=Null"},
-      {Attribute(77, {1, 2}), "Attribute Type=Unknown(77},Len=4,Value=0x0102"},
+      {Attribute(200, {1, 2}), "Attribute Type=Unknown(200),Len=4,Value=0x0102"},
       {Attribute(55, U32(1615713609)),
        "Attribute Type=Event-Timestamp,Len=6,Value=Sun, Mar 14, 2021 09:20:09"},
       {Attribute(55, U32(0xFFFFFFFF)),
@@ -122,6 +123,38 @@ TEST_F(RADIUS, MalformedVariantsEndCleanly) {
   for (const Bytes& m : MalformedVariants(
            Packet(1, {Attribute(1, Chars("carol")), Attribute(6, U32(2)), Attribute(55, U32(1))})))
     Lines(RADIUSTree, m);
+}
+
+// The values the independent decoder reads in authentication, accounting
+// and dynamic authorization messages; the Protocol column says RADIUS.
+TEST(RadiusCapture, TodaysAttributesAndPorts) {
+  CheckValueCapture(
+      "radius.pcap",
+      {{1,
+        "Ethernet II/IPV4/UDP/RADIUS",
+        "RADIUS",
+        {"Code (1 byte) - 1 (Access-Request)", "Type (1 byte) - 61 (NAS-Port-Type)",
+         "Value (4 bytes) - 15 (Ethernet)", "Value (7 bytes) - Gi1/0/5",
+         "Type (1 byte) - 79 (EAP-Message)", "Type (1 byte) - 80 (Message-Authenticator)",
+         "Value (16 bytes) - 0x303132333435363738393A3B3C3D3E3F"},
+        {"Unknown("}},
+       {2,
+        "Ethernet II/IPV4/UDP/RADIUS",
+        "RADIUS",
+        {"Code (1 byte) - 4 (Accounting-Request)",
+         "Attribute Type=Acct-Input-Gigawords,Len=6,Value=2"}},
+       {3,
+        "Ethernet II/IPV4/UDP/RADIUS",
+        "RADIUS",
+        {"Code (1 byte) - 43 (CoA-Request)",
+         "Attribute Type=Framed-IP-Address,Len=6,Value=10.1.2.3",
+         "Attribute Type=Session-Timeout,Len=6,Value=3600"}},
+       {4,
+        "Ethernet II/IPV4/UDP/RADIUS",
+        "RADIUS",
+        {"Code (1 byte) - 45 (CoA-NAK)",
+         "Attribute Type=Error-Cause,Len=6,Value=503 (Session Context Not Found)"}}},
+      4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/ripng.h"
 #include "protocols/service_fixture.h"
 
@@ -56,8 +57,9 @@ TEST_F(RIP, Version1HasReservedFields) {
   EXPECT_EQ(lines[10], "    20+4 Metric (4 bytes) - 1");
 }
 
-// A single entry may stand for the whole table (a request) or for the
-// authentication (a response); among several it is an ordinary entry.
+// A single entry may stand for the whole table (a request); an entry of
+// address family 0xFFFF is version 2's authentication wherever it stands
+// (version 1 has none).
 TEST_F(RIP, SpecialEntries) {
   const Bytes auth = Entry(0xFFFF, "1.2.3.4", "0.0.0.0", "0.0.0.0", 0);
   struct Case {
@@ -67,7 +69,8 @@ TEST_F(RIP, SpecialEntries) {
       {Concat({Header(1, 1), kWholeTable}), "  4+20 Send Entire Route Table"},
       {Concat({Header(1, 2), kWholeTable}), "  4+20 Send Entire Route Table"},
       {Concat({Header(2, 2), auth}), "  4+20 Authentication"},
-      {Concat({Header(2, 2), auth, kRoute}), "  4+20 IP Address 1.2.3.4 metric 0"},
+      {Concat({Header(2, 2), auth, kRoute}), "  4+20 Authentication"},
+      {Concat({Header(2, 1), auth, kRoute}), "  4+20 IP Address 1.2.3.4 metric 0"},
       {Concat({Header(2, 2), kWholeTable}), "  4+20 IP Address 0.0.0.0 metric 16"},
       {Concat({Header(2, 2), Entry(2, "10.0.0.0", "255.0.0.0", "0.0.0.0", 0xFFFFFFFF)}),
        "  4+20 IP Address 10.0.0.0 metric -1"},
@@ -78,7 +81,41 @@ TEST_F(RIP, SpecialEntries) {
     EXPECT_EQ(lines[4], k.line);
   }
   Lines(RIPTree, Concat({Header(2, 2), auth, kRoute}));
-  EXPECT_EQ(Text("Address Family"), "Address Family ID (2 bytes) - 65535");
+  EXPECT_EQ(Text("Address Family"), "Address Family ID (2 bytes) - 65535 Authentication");
+  EXPECT_EQ(Text("Authentication Type"), "Authentication Type (2 bytes) - 0 (Unknown)");
+  EXPECT_EQ(Text("IP Address 10.40.1.0"), "IP Address 10.40.1.0 metric 1");
+}
+
+// Authentication as routers send it; the values are those the independent
+// decoder reads.
+TEST(RipCapture, Authentication) {
+  const std::vector<std::string> routes = {
+      "IP Address 172.20.0.0 metric 3", "Address Mask (4 bytes) - 255.255.0.0",
+      "IP Address 10.70.0.0 metric 1", "Next Hop (4 bytes) - 192.168.10.254",
+      "Route Tag (2 bytes) - 7"};
+  auto with = [&](std::vector<std::string> lines) {
+    lines.insert(lines.end(), routes.begin(), routes.end());
+    return lines;
+  };
+  CheckValueCapture(
+      "rip.pcap",
+      {{1,
+        "Ethernet II/IPV4/UDP/RIP Response",
+        "RIP",
+        with({"Authentication", "Authentication Type (2 bytes) - 2 (Simple Password)",
+              "Password (16 bytes) - kestle-rip"}),
+        {"65535.", "metric -"}},
+       {2,
+        "Ethernet II/IPV4/UDP/RIP Response",
+        "RIP",
+        with({"Authentication", "Authentication Type (2 bytes) - 3 (Keyed Message Digest)",
+              "Digest Offset (2 bytes) - 64", "Key ID (1 byte) - 1",
+              "Auth Data Length (1 byte) - 20", "Sequence Number (4 bytes) - 12345",
+              "Zero Padding (8 bytes)", "Authentication Data Trailer",
+              "Authentication Type (2 bytes) - 1 (Authentication Data)",
+              "Authentication Data (16 bytes) - 0xA0A1A2A3A4A5A6A7A8A9AAABACADAEAF"}),
+        {"metric -"}}},
+      2);
 }
 
 TEST_F(RIP, PartialEntryIsNotShown) {

@@ -73,7 +73,7 @@ TEST(RoutingCapture, MixedCaptureFrames) {
       {189,
        "Ethernet II/IPV4/PIM/Hello",
        "PIM",
-       {"Option: Hold Time (105)", "Option: LAN Prune Delay (500,2500)", "Option: DR Priority ()",
+       {"Option: Hold Time (105)", "Option: LAN Prune Delay (500,2500)", "Option: DR Priority (1)",
         "Option: Generation ID (0x2F4A1B3C)"}},
       {190,
        "Ethernet II/IPV4/IGMP/Membership Query",

@@ -48,7 +48,7 @@ const std::vector<RoutingFrame>& Frames() {
        {"Update", "Length (2 bytes) - 57", "Unfeasable Routes Length (2 bytes) - 0",
         "Total Path Attribute Length (2 bytes) - 27", "ORIGIN (1 byte) - 0 (IGP)",
         "Path Segment Value (4 bytes) - 65002 64512", "NEXT_HOP (4 bytes) - 192.168.10.254",
-        "MULTI_EXIT_DISC (4 bytes) - 20", "10.30.0.0", "10.31.128.0"}},
+        "MULTI_EXIT_DISC (4 bytes) - 20", "10.30.0.0/16", "10.31.128.0/17"}},
       {"OSPF",
        "/OSPF/Hello",
        "Open Shortest Path First (OSPF) - Hello",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -22,10 +23,14 @@ TEST_F(SMTP, Classification) {
       {"MAIL FROM:<a@b>\r\n", "/SMTP Command MAIL", "Command: MAIL FROM:<a@b>/r/n"},
       // A command in lower case is one, and keeps its case.
       {"rcpt TO:<c@d>\r\n", "/SMTP Command rcpt", "Command: rcpt TO:<c@d>/r/n"},
-      // No blank after the verb, a continued reply, an unknown verb, too short.
-      {"QUIT\r\n", "/SMTP Message Data", "Message Data"},
-      {"250-PIPELINING\r\n", "/SMTP Message Data", "Message Data"},
+      // A verb alone on its line, a line of a reply that goes on.
+      {"QUIT\r\n", "/SMTP Command QUIT", "Command: QUIT/r/n"},
+      {"StartTLS\r\n", "/SMTP Command StartTLS", "Command: StartTLS/r/n"},
+      {"250-PIPELINING\r\n", "/SMTP Response 250", "Response: 250-PIPELINING/r/n"},
+      // An unknown verb, a verb run on into other text, too short.
       {"SEND x\r\n", "/SMTP Message Data", "Message Data"},
+      {"QUITE\r\n", "/SMTP Message Data", "Message Data"},
+      {"QUIT.\r\n", "/SMTP Message Data", "Message Data"},
       {"2a0 x\r\n", "/SMTP Message Data", "Message Data"},
       {"220 ", "/SMTP Message Data", "Message Data"},
       {"Subject: hi\r\n", "/SMTP Message Data", "Message Data"},
@@ -60,6 +65,31 @@ TEST_F(SMTP, MalformedVariantsEndCleanly) {
     Summary(SMTPSummary, m);
     Lines(SMTPTree, m);
   }
+}
+
+// Multi-line replies and STARTTLS; after the 220 that answers it the
+// session is TLS.
+TEST(SmtpCapture, StartTlsSession) {
+  CheckValueCapture(
+      "smtp.pcap",
+      {{1, "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220", "SMTP", {}},
+       {2, "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command EHLO", "SMTP", {}},
+       {3,
+        "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 250",
+        "SMTP",
+        {"Response: 250-mail.example Hello client.example/r/n250-SIZE 35882577/r/n250-8BITMIME/r/n"
+         "250-STARTTLS/r/n250 SMTPUTF8/r/n"}},
+       {4,
+        "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Command STARTTLS",
+        "SMTP",
+        {"Command: STARTTLS/r/n"}},
+       {5, "Ethernet II/IPV4/TCP (ACK PSH)/SMTP Response 220", "SMTP", {}},
+       {6,
+        "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello",
+        "TLS",
+        {"Transport Layer Security Protocol (TLS)", "SSLv3 Record Layer: Client Hello"},
+        {"Simple Mail"}}},
+      6);
 }
 
 }  // namespace

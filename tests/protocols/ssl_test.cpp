@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/service_fixture.h"
 
 namespace kestle::test {
@@ -101,7 +102,7 @@ TEST_F(SSL, ClientHello) {
   EXPECT_EQ(lines[0], "0+208 Transport Layer Security Protocol (TLS)");
   EXPECT_EQ(lines[1], "  0+208 SSLv3 Record Layer: Client Hello");
   EXPECT_EQ(Text("Content Type"), "Content Type (1 byte) - 22 Handshake");
-  EXPECT_EQ(Text("Version"), "Version (2 bytes) - 3.3");
+  EXPECT_EQ(Text("Version"), "Version (2 bytes) - 3.3 (TLS 1.2)");
   EXPECT_EQ(Text("Length"), "Length (2 bytes) - 203");
   EXPECT_EQ(Text("Handshake Protocol"), "Handshake Protocol: Client Hello");
   EXPECT_EQ(Text("Handshake Type"), "Handshake Type (1 byte) - 1 Client Hello");
@@ -119,8 +120,9 @@ TEST_F(SSL, ClientHello) {
   ASSERT_NE(suites, nullptr);
   EXPECT_EQ(suites->Text, "Cipher Suite Data (14 entries)");
   ASSERT_EQ(suites->Children.size(), 14u);
-  EXPECT_EQ(suites->Children[0]->Text, "Cipher Spec 1 (2 bytes) - 0x1301 Unknown");
-  EXPECT_EQ(suites->Children[12]->Text, "Cipher Spec 13 (2 bytes) - 0x002F Unknown");
+  EXPECT_EQ(suites->Children[0]->Text, "Cipher Spec 1 (2 bytes) - 0x1301 TLS_AES_128_GCM_SHA256");
+  EXPECT_EQ(suites->Children[12]->Text,
+            "Cipher Spec 13 (2 bytes) - 0x002F TLS_RSA_WITH_AES_128_CBC_SHA");
   EXPECT_EQ(Text("Compression Methods Length"), "Compression Methods Length (1 byte) - 1");
   EXPECT_EQ(Text("Compression Methods ("), "Compression Methods (1 entry)");
   EXPECT_EQ(Text("Method 1"), "Method 1 (1 byte) - 0");
@@ -130,7 +132,8 @@ TEST_F(SSL, ServerHello) {
   Lines(SSLTree, kServerHello);
   EXPECT_EQ(Text("SSLv3 Record Layer"), "SSLv3 Record Layer: Server Hello");
   EXPECT_EQ(Text("Random GMT Time"), "Random GMT Time (4 bytes) - 14/03/2021  09:18:43");
-  EXPECT_EQ(Text("Cipher Suite ("), "Cipher Suite (2 bytes) - 0xC02F Unknown");
+  EXPECT_EQ(Text("Cipher Suite ("),
+            "Cipher Suite (2 bytes) - 0xC02F TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256");
   EXPECT_EQ(Text("Compression Method ("), "Compression Method (1 byte) - 0");
   ASSERT_NE(Find("Cipher Suite ("), nullptr);
   EXPECT_EQ(Find("Cipher Suite (")->Offset, kUdpPayloadAt + 76);
@@ -144,10 +147,10 @@ TEST_F(SSL, RecordsAndLengths) {
       (std::vector<std::string>{
           "0+19 Secure Socket Layer Protocol (SSL)", "  0+6 SSLv3 Record Layer: Change Cipher Spec",
           "    0+1 Content Type (1 byte) - 20 Change Cipher Spec",
-          "    1+2 Version (2 bytes) - 3.0", "    3+2 Length (2 bytes) - 1",
+          "    1+2 Version (2 bytes) - 3.0 (SSL 3.0)", "    3+2 Length (2 bytes) - 1",
           "    5+1 Change Cipher Message (1 byte) - 1 Change Cipher Spec",
           "  6+13 SSLv3 Record Layer: Encrypted", "    6+1 Content Type (1 byte) - 22 Handshake",
-          "    7+2 Version (2 bytes) - 3.0", "    9+2 Length (2 bytes) - 8",
+          "    7+2 Version (2 bytes) - 3.0 (SSL 3.0)", "    9+2 Length (2 bytes) - 8",
           "    11+8 Handshake Protocol: Encrypted"}));
   Lines(SSLTree, Record(20, {2}));
   EXPECT_EQ(Text("Change Cipher Message"), "Change Cipher Message (1 byte) - 2 Invalid");
@@ -156,13 +159,13 @@ TEST_F(SSL, RecordsAndLengths) {
   // A record past the segment is shown as far as it goes.
   Bytes cut = Record(23, Bytes(10, 1));
   cut.resize(9);
-  EXPECT_EQ(
-      Lines(SSLTree, cut),
-      (std::vector<std::string>{"0+9 Transport Layer Security Protocol (TLS)",
-                                "  0+9 SSLv3 Record Layer: Application Data",
-                                "    0+1 Content Type (1 byte) - 23 Application Data",
-                                "    1+2 Version (2 bytes) - 3.1", "    3+2 Length (2 bytes) - 10",
-                                "    5+4 Application Data (4 bytes)"}));
+  EXPECT_EQ(Lines(SSLTree, cut),
+            (std::vector<std::string>{"0+9 Transport Layer Security Protocol (TLS)",
+                                      "  0+9 SSLv3 Record Layer: Application Data",
+                                      "    0+1 Content Type (1 byte) - 23 Application Data",
+                                      "    1+2 Version (2 bytes) - 3.1 (TLS 1.0)",
+                                      "    3+2 Length (2 bytes) - 10",
+                                      "    5+4 Application Data (4 bytes)"}));
   // A Client Key Exchange and a Certificate message.
   Lines(SSLTree, Record(22, Message(16, {1, 2, 3})));
   EXPECT_EQ(Text("KeyExchange"), "KeyExchange (3 bytes)");
@@ -230,7 +233,7 @@ TEST_F(SSL, SSLv2ClientHello) {
       (std::vector<std::string>{
           "0+49 Secure Socket Layer Protocol (SSL)", "  0+49 SSLv2 Record Layer: Client Hello",
           "    0+2 Length (2 bytes) - 47", "    2+1 Message Type (1 byte) - 1 (Client Hello)",
-          "    3+2 Version (2 bytes) - 0.2", "    5+2 Cipher Spec Length (2 bytes) - 6",
+          "    3+2 Version (2 bytes) - 0.2 (SSL 2.0)", "    5+2 Cipher Spec Length (2 bytes) - 6",
           "    7+2 Cipher ID (2 bytes) - 16", "    9+2 Challange Length (2 bytes) - 16",
           "    11+6 Cipher Specs Data (2 entries)",
           "      11+3 Cipher Spec 1 (3 bytes) - 0x010080 SSL2_RC4_128_WITH_MD5",
@@ -251,6 +254,73 @@ TEST_F(SSL, MalformedVariantsEndCleanly) {
       Summary(SSLSummary, m);
       Lines(SSLTree, m);
     }
+}
+
+// Today's hellos: the registry's cipher suites, GREASE, versions by name,
+// the extensions, and a random where older versions put the time; the
+// values are those the independent decoder reads.
+TEST(TlsCapture, TodaysHellos) {
+  CheckValueCapture(
+      "tls.pcap",
+      {{1,
+        "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Client Hello",
+        "TLS",
+        {"SSLv3 Record Layer: Client Hello",
+         "Version (2 bytes) - 3.1 (TLS 1.0)",
+         "Handshake Protocol: Client Hello (TLS 1.3)",
+         "Version (2 bytes) - 3.3 (TLS 1.2)",
+         "Random GMT Time (4 bytes) - random",
+         "Cipher Spec 1 (2 bytes) - 0x3A3A Reserved (GREASE)",
+         "Cipher Spec 2 (2 bytes) - 0x1301 TLS_AES_128_GCM_SHA256",
+         "Cipher Spec 3 (2 bytes) - 0x1302 TLS_AES_256_GCM_SHA384",
+         "Cipher Spec 4 (2 bytes) - 0x1303 TLS_CHACHA20_POLY1305_SHA256",
+         "Cipher Spec 5 (2 bytes) - 0xC02B TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256",
+         "Cipher Spec 7 (2 bytes) - 0xCCA9 TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256",
+         "Extension: Reserved (GREASE) (len=0)",
+         "Extension: server_name (len=20)",
+         "Server Name (15 bytes) - www.example.org",
+         "Extension: extended_master_secret (len=0)",
+         "Renegotiation Info Length (1 byte) - 0",
+         "Supported Group (2 bytes) - 0x2A2A (Reserved (GREASE))",
+         "Supported Group (2 bytes) - 0x001D (x25519)",
+         "Supported Group (2 bytes) - 0x0017 (secp256r1)",
+         "EC Point Format (1 byte) - 0 (uncompressed)",
+         "Extension: session_ticket (len=0)",
+         "Certificate Status Type (1 byte) - 1 (OCSP)",
+         "Signature Algorithm (2 bytes) - 0x0403 (ecdsa_secp256r1_sha256)",
+         "Signature Algorithm (2 bytes) - 0x0804 (rsa_pss_rsae_sha256)",
+         "ALPN Protocol (3 bytes) - h2",
+         "ALPN Protocol (9 bytes) - http/1.1",
+         "Extension: encrypt_then_mac (len=0)",
+         "Supported Version (2 bytes) - 0x3A3A (Reserved (GREASE))",
+         "Supported Version (2 bytes) - 0x0304 (TLS 1.3)",
+         "Supported Version (2 bytes) - 0x0303 (TLS 1.2)",
+         "PSK Key Exchange Mode (1 byte) - 1 (psk_dhe_ke)",
+         "Key Share Entry: Group x25519, Key Exchange Length 32",
+         "Extension: padding (len=12)",
+         "Extension: early_data (len=0)",
+         "Extension: pre_shared_key (len=75)",
+         "Obfuscated Ticket Age (4 bytes) - 16909060",
+         "Binders Length (2 bytes) - 33"}},
+       {2,
+        "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Server Hello",
+        "TLS",
+        {"Handshake Protocol: Server Hello (TLS 1.3)", "Random GMT Time (4 bytes) - random",
+         "Cipher Suite (2 bytes) - 0x1301 TLS_AES_128_GCM_SHA256",
+         "Selected Version (2 bytes) - 0x0304 (TLS 1.3)",
+         "Key Share Entry: Group x25519, Key Exchange Length 32", "Selected Identity (2 bytes) - 0",
+         "SSLv3 Record Layer: Change Cipher Spec", "SSLv3 Record Layer: Application Data"}},
+       {3,
+        "Ethernet II/IPV4/TCP (ACK PSH)/TLSv3 Server Hello",
+        "TLS",
+        {"Handshake Protocol: Server Hello", "Version (2 bytes) - 3.3 (TLS 1.2)",
+         "Random GMT Time (4 bytes) - 12/01/2019  16:51:57",
+         "Cipher Suite (2 bytes) - 0xC02F TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256",
+         "Extension: renegotiation_info (len=1)",
+         "Extension: application_layer_protocol_negotiation (len=5)",
+         "ALPN Protocol (3 bytes) - h2"},
+        {"TLS 1.3"}}},
+      3);
 }
 
 }  // namespace

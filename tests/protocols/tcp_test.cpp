@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/fields.h"
+#include "protocols/capture_values.h"
 #include "protocols/ipv4.h"
 #include "protocols/transport_fixture.h"
 
@@ -38,8 +39,12 @@ TEST_F(TCP, FlagsInSummaryAndTree) {
     ASSERT_NE(flags, nullptr);
     EXPECT_EQ(flags->Text, k.line);
     EXPECT_EQ(flags->Image, TreeImage::Flags);
-    ASSERT_EQ(flags->Children.size(), 6u);
-    EXPECT_EQ(flags->Children[1]->Text,
+    // Congestion Window Reduced and ECN-Echo, then the six of the header's
+    // first form.
+    ASSERT_EQ(flags->Children.size(), 8u);
+    EXPECT_EQ(flags->Children[0]->Text,
+              FlagPicture(k.flags, 0x80, 1) + " = Congestion Window Reduced: off");
+    EXPECT_EQ(flags->Children[3]->Text,
               FlagPicture(k.flags, 0x10, 1) + " = Ack: " + (k.flags & 0x10 ? "on" : "off"));
   }
 }
@@ -85,7 +90,19 @@ TEST_F(TCP, OptionsWalk) {
       {"SACK block",
        {0x01, 0x01, 0x05, 0x0A, 0, 0, 0, 1, 0, 0, 0, 2},
        {{"Kind: 1 No Operation", 1}, {"Kind: 1 No Operation", 1}, {"Kind: 5", 10}}},
-      {"unknown kind ends the walk", {0x1E, 0x04, 0x00, 0x00}, {{"Kind: 30 Unknown Option", 1}}},
+      // An unknown kind by its length; one whose length cannot be ends it.
+      {"unknown kind by its length",
+       {0x63, 0x04, 0xAB, 0xCD, 0x1C, 0x04, 0x00, 0x1E},
+       {{"Kind: 99 Unknown Option", 4}, {"Kind: 28 User Timeout - 30 seconds", 4}}},
+      {"unknown kind of a length past the header",
+       {0x63, 0x09, 0x00, 0x00},
+       {{"Kind: 99 Unknown Option", 1}}},
+      {"multipath, fast open",
+       {0x1E, 0x04, 0x21, 0x00, 0x22, 0x02, 0x01, 0x00},
+       {{"Kind: 30 Multipath TCP - Data Sequence Signal", 4},
+        {"Kind: 34 TCP Fast Open Cookie - Cookie Request", 2},
+        {"Kind: 1 No Operation", 1},
+        {"Kind: 0 End of Option List", 1}}},
       // A malformed option is not shown: its value cannot be trusted.
       {"zero length ends the walk", {0x02, 0x00, 0x05, 0xB4}, {}},
       {"option past the header ends the walk",
@@ -306,6 +323,48 @@ TEST(ConversationTable, BothDirectionsPastSixtyFiveThousand) {
     const auto other = t.Find(end(0, 1024, version == 4 ? 6 : 4), server, 200003, true);
     EXPECT_EQ(other.Number, count);
   }
+}
+
+// The flags defined since the header's first form and today's options; SACK
+// edges relative to the stream, as the independent decoder shows them.
+TEST(TcpCapture, TodaysFlagsAndOptions) {
+  CheckValueCapture(
+      "tcp.pcap",
+      {{1,
+        "Ethernet II/IPV4/TCP (SYN)/HTTP",
+        "HTTP",
+        {"Accurate ECN (1 bit) - off", "1... ....  = Congestion Window Reduced: on",
+         ".1.. ....  = ECN-Echo: on", "Kind: 2 Maximum Segment Size - 1460",
+         "Kind: 4 SACK Permitted", "Kind: 3 Window Scale Factor - 7",
+         "Kind: 34 TCP Fast Open Cookie - Cookie Request",
+         "Kind: 30 Multipath TCP - Multipath Capable", "Subtype (4 bits) - 0 (Multipath Capable)",
+         "Version (4 bits) - 1", "Flags (1 byte) - 0x81",
+         "Sender's Key (8 bytes) - 0x0102030405060708", "Kind: 28 User Timeout - 5 minutes",
+         "Kind: 99 Unknown Option", "Length (1 byte) - 4", "Data (2 bytes) - 0xABCD",
+         "Kind: 0 End of Option List"}},
+       {2,
+        "Ethernet II/IPV4/TCP (ACK SYN)/HTTP",
+        "HTTP",
+        {"0... ....  = Congestion Window Reduced: off", ".1.. ....  = ECN-Echo: on",
+         "Kind: 34 TCP Fast Open Cookie - Cookie", "Cookie (8 bytes) - 0xC0C1C2C3C4C5C6C7"}},
+       {3,
+        "Ethernet II/IPV4/TCP (ACK PSH)/HTTP",
+        "HTTP",
+        {"Explicit Congestion Notification (1 byte) - 0x02 (ECT(0))"}},
+       {4,
+        "Ethernet II/IPV4/TCP (ACK)/HTTP",
+        "HTTP",
+        {"Explicit Congestion Notification (1 byte) - 0x03 (CE)", "Kind: 5",
+         "Left Edge (4 bytes) - 9001 (relative 8001)",
+         "Right Edge (4 bytes) - 9101 (relative 8101)",
+         "Left Edge (4 bytes) - 9201 (relative 8201)",
+         "Right Edge (4 bytes) - 9301 (relative 8301)"}},
+       {5,
+        "Ethernet II/IPV4/TCP (ACK)/HTTP",
+        "HTTP",
+        {"Accurate ECN (1 bit) - on",
+         "Explicit Congestion Notification (1 byte) - 0x00 (Not-ECT)"}}},
+      5);
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ TEST_F(UDP, DescriptionAndDecoderByPort) {
       // entry's transport: HTTP's summary.
       {40000, 80, "/IPV4/UDP/HTTP", ProtoHTTP},
       {123, 161, "/IPV4/UDP/NTP", ProtoNTP},  // the source port first
-      // RADIUS has no summary over UDP, BGP no decoder over UDP at all: the
-      // description is not used for them.
-      {40000, 1812, "/IPV4/UDP", ProtoUDP},
-      {1813, 40000, "/IPV4/UDP", ProtoUDP},
+      // RADIUS by its summary on its ports, dynamic authorization's among them.
+      {40000, 1812, "/IPV4/UDP/RADIUS", ProtoRADIUS},
+      {1813, 40000, "/IPV4/UDP/RADIUS", ProtoRADIUS},
+      {40000, 3799, "/IPV4/UDP/RADIUS", ProtoRADIUS},
+      // BGP has no decoder over UDP at all: the description is not used.
       {40000, 179, "/IPV4/UDP", ProtoUDP},
       {1723, 40000, "/IPV4/UDP", ProtoUDP},
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
+#include "protocols/capture_values.h"
 #include "protocols/hsrp.h"
 #include "protocols/service_fixture.h"
 #include "protocols/vrrp.h"
@@ -147,6 +148,34 @@ TEST_F(HSRP, AdvertiseOf16Bytes) {
     Summary(HSRPSummary, m);
     Lines(HSRPTree, m);
   }
+}
+
+// Version 3 over IPv4 and IPv6: the interval in centiseconds, no
+// authentication, addresses of the carrier's version; version 2 beside it.
+TEST(VrrpCapture, Version3OverBothIpVersions) {
+  CheckValueCapture(
+      "vrrp.pcap",
+      {{1,
+        "Ethernet II/IPV4/VRRP Advertisement",
+        "VRRP",
+        {"Version (1 byte) - 3", "Virtual Router ID (1 byte) - 10",
+         "Priority (1 byte) - 120 (Backup)", "IP Count (1 byte) - 1", "Reserved (4 bits) - 0",
+         "Max Advertisement Interval (12 bits) - 100 centiseconds (1.00 s)",
+         "Checksum (2 bytes) - 0xDFB1", "IP 1 (4 bytes) - 192.168.10.1"},
+        {"Auth Type", "Adertisement Interval"}},
+       {2,
+        "Ethernet II/IPV6/VRRP Advertisement",
+        "VRRP",
+        {"Version (1 byte) - 3", "Priority (1 byte) - 255 (Master)", "IP Count (1 byte) - 2",
+         "Max Advertisement Interval (12 bits) - 350 centiseconds (3.50 s)",
+         "Checksum (2 bytes) - 0x36E9", "IP 1 (16 bytes) - FE80::1 (Link-Local Unicast)",
+         "IP 2 (16 bytes) - 2001:DB8:10::1"}},
+       {3,
+        "Ethernet II/IPV4/VRRP Advertisement",
+        "VRRP",
+        {"Version (1 byte) - 2", "Auth Type (1 byte) - 0 (No Authentication)",
+         "Adertisement Interval (1 byte) - 1 Sec(s)", "IP 1 (4 bytes) - 192.168.10.2"}}},
+      3);
 }
 
 }  // namespace
