@@ -515,6 +515,8 @@ int BgpSpeakers::AsSize(const EndpointRec& a, const EndpointRec& b, uint32_t fra
   return x.FourOctetAs && y.FourOctetAs ? 4 : 2;
 }
 
+std::unique_ptr<UnitState> MakeBgpState() { return std::make_unique<BgpSpeakers>(); }
+
 void BGPSummary(DecodeContext& c) {
   c.AddDesc("/BGP");
   c.SetProtocol(ProtoBGP);

@@ -28,7 +28,7 @@ struct ValueFrame {
 // Each tree line's text without its indent; every line inside its parent,
 // and no read past the layer unless `whole` is false.
 inline std::vector<std::string> ValueTreeTexts(SessionFixture& fx, uint32_t n, bool whole = true) {
-  DecodeContext c(fx.session, fx.env);
+  SessionContext c(fx.session, fx.env);
   DetailTree tree(/*printMode=*/true);
   if (!BuildFrameTree(fx.session, c, tree, n)) return {"not read"};
   ExpectRangesNested(tree, fx.session.FrameTable[n].CapLen);
