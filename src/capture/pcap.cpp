@@ -56,8 +56,12 @@ bool ReadRecordHeader(CaptureInput& s, PcapRecord& r) {
 // lost some or all of it.
 void FakeRecord(CaptureInput& s, const PcapRecord& r) {
   const int64_t ticks = (static_cast<int64_t>(r.Seconds) - s.DayBase) * 1000000 + r.Micro;
-  const uint32_t wire = r.OrigLen - std::min<uint32_t>(s.PcapFcsBytes, r.OrigLen);
-  s.FakeFrame(ticks, std::min(r.InclLen, wire), wire);
+  // The check sequence's bytes, when the file announces them, end what
+  // was captured too; without one every captured byte is the frame's, even
+  // past the length on the wire.
+  const uint32_t fcs = std::min<uint32_t>(s.PcapFcsBytes, r.OrigLen);
+  const uint32_t wire = r.OrigLen - fcs;
+  s.FakeFrame(ticks, fcs != 0 ? std::min(r.InclLen, wire) : r.InclLen, wire);
   s.RecordHeader().UtcSeconds = r.Seconds;
   s.RecordHeader().Nanos = r.Nanos;
   s.RecordHeader().TimeDigits = s.PcapNano ? 9 : 6;

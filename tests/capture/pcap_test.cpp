@@ -561,6 +561,16 @@ TEST(Pcap, LinkTypeFieldWithFrameCheckSequenceBits) {
   ASSERT_TRUE(fx.Open(cut.path())) << fx.LastMessage();
   EXPECT_EQ(fx.session.FrameTable[1].CapLen, 40u);
   EXPECT_EQ(fx.session.FrameTable[1].TrueLen, 60u);
+
+  // Without a check sequence announced, every captured byte is the
+  // frame's, even past its length on the wire (a record other tools and
+  // our own Save As write for such a frame of another format).
+  TempFile longer(PcapFile({{withFcs, 1000000000, 0, 50}}));
+  SessionFixture fl;
+  ASSERT_TRUE(fl.Open(longer.path())) << fl.LastMessage();
+  EXPECT_EQ(fl.session.FrameTable[1].CapLen, 64u);
+  EXPECT_EQ(fl.session.FrameTable[1].TrueLen, 50u);
+  EXPECT_EQ(test::ReadHeld(fl.session, 1), 64u);
 }
 
 // BSD loopback writes its family in the writer's byte order, as the file
