@@ -209,7 +209,7 @@ const DecoderUnit* SignatureUnit(const DecodeContext& c, size_t at = 0);
 // the current layer proves; nullptr when none does.
 const DecoderUnit* ProvenUnit(const DecodeContext& c);
 
-// ---- the units' state across frames (unit_states.cpp): a slot for each
+// ---- the units' state across frames (port_decoders.cpp): a slot for each
 // line, in its order, made by the capture's owner (UnitStates).
 std::span<const UnitStateRec> UnitStateTable();
 

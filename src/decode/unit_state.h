@@ -1,7 +1,7 @@
 // State that a protocol unit keeps across the frames of one open capture
 // (TCP streams and sessions, TFTP transfers, ...), each in a slot of its
 // own. The slots are those of the unit-state table (one line per unit that
-// keeps state, beside the dispatch tables); the capture's owner creates
+// keeps state, in port_decoders.cpp); the capture's owner creates
 // them with the capture and empties them with it, and a decode reaches
 // them through DecodeContext::States. The kit knows no unit's state: a
 // unit casts its own slot back to its own type.
@@ -13,6 +13,18 @@
 #include <vector>
 
 namespace kestle {
+
+// The slots, in the order of the unit-state table (port_decoders.cpp, one
+// line each, beside the claims that read them).
+enum UnitSlot : size_t {
+  kSlotTcp,     // streams and sessions
+  kSlotUdp,     // streams
+  kSlotTftp,    // transfers
+  kSlotTelnet,  // the stations that act as TN3270 hosts
+  kSlotBgp,     // what each session's OPENs said of AS numbers
+  kSlotSmtp,    // the sessions that turned to TLS
+  kUnitSlotCount
+};
 
 class UnitState {
  public:

@@ -12,7 +12,6 @@
 #include "decode/lookup.h"
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
-#include "protocols/unit_states.h"
 
 namespace kestle {
 
@@ -113,7 +112,7 @@ constexpr LookupTableRec kSafis[] = {
     {73, "SR TE Policy"},
     {128, "MPLS-labeled VPN"},
     {132, "Route Target Constraint"},
-    {133, "Flow Specification"},
+    {133, "Flow Filter Rules"},
 };
 constexpr LookupTableRec kAddPathModes[] = {{1, "Receive"}, {2, "Send"}, {3, "Receive and Send"}};
 

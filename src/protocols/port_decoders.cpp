@@ -34,8 +34,10 @@
 #include "protocols/socks.h"
 #include "protocols/ssl.h"
 #include "protocols/tacacs.h"
+#include "protocols/tcp.h"
 #include "protocols/telnet.h"
 #include "protocols/tftp.h"
+#include "protocols/udp.h"
 
 namespace kestle {
 
@@ -168,5 +170,17 @@ void PayloadTree(DecodeContext& c, DetailNode* parent, uint16_t code) {
   if (c.Carrier == Transport::UDP && code != DecodeDataOnly && !decoded) return;
   if (c.PacketLen != 0) AddField(c, parent, "Data ()", 0, c.PacketLen);
 }
+
+// The unit-state table: one line per unit that keeps state across frames,
+// in the order of UnitSlot.
+namespace {
+constexpr UnitStateRec kUnitStates[] = {
+    {"TCP", MakeTcpState},       {"UDP", MakeUdpState}, {"TFTP", MakeTftpState},
+    {"Telnet", MakeTelnetState}, {"BGP", MakeBgpState}, {"SMTP", MakeSmtpState},
+};
+static_assert(std::size(kUnitStates) == kUnitSlotCount, "a line for every slot");
+}  // namespace
+
+std::span<const UnitStateRec> UnitStateTable() { return kUnitStates; }
 
 }  // namespace kestle

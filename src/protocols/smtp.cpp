@@ -8,7 +8,6 @@
 #include "decode/context.h"
 #include "decode/fields.h"
 #include "decode/protocol_ids.h"
-#include "protocols/unit_states.h"
 
 namespace kestle {
 

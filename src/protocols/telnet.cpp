@@ -14,7 +14,6 @@
 #include "decode/protocol_ids.h"
 #include "decode/registry.h"
 #include "decode/text.h"
-#include "protocols/unit_states.h"
 
 namespace kestle {
 

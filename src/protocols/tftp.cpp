@@ -10,7 +10,6 @@
 #include "decode/protocol_ids.h"
 #include "decode/strings.h"
 #include "decode/text.h"
-#include "protocols/unit_states.h"
 
 namespace kestle {
 

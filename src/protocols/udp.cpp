@@ -12,7 +12,6 @@
 #include "decode/protocol_ids.h"
 #include "decode/text.h"
 #include "decode/transport.h"
-#include "protocols/unit_states.h"
 
 namespace kestle {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/protocol_ids.h"
-#include "protocols/unit_states.h"
+#include "decode/unit_state.h"
 #include "protocols/service_fixture.h"
 #include "support/decode_fixture.h"
 
